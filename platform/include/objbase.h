@@ -1,0 +1,3 @@
+/* The COM runtime: apartments, activation, marshalling, memory. */
+#pragma once
+#include "combaseapi.h"

@@ -1,0 +1,3 @@
+/* OLE control interfaces (IFont). */
+#pragma once
+#include "oaidl.h"

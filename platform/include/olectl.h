@@ -1,0 +1,3 @@
+/* OLE controls: fonts and their descriptions. */
+#pragma once
+#include "ocidl.h"
