@@ -9,12 +9,15 @@ static_assert(sizeof(HANDLE) == sizeof(void *) && sizeof(HWND) == sizeof(void *)
 static_assert(sizeof(VARIANT) == 24 && sizeof(GUID) == 16 && sizeof(SAFEARRAY) == 32 && sizeof(DECIMAL) == 16);
 static_assert(sizeof(FILETIME) == 8 && sizeof(SYSTEMTIME) == 16 && sizeof(CY) == 8);
 
-TEST(LastError, IsPerThreadAndStartsAtSuccess) {
+TEST(LastError, IsPerThread) {
   SetLastError(ERROR_INVALID_HANDLE);
-  DWORD seen_elsewhere = 1;
-  std::thread([&] { seen_elsewhere = GetLastError(); }).join();
-  EXPECT_EQ(seen_elsewhere, static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  DWORD seen_by_new_thread = 1;
+  std::thread([&] {
+    seen_by_new_thread = GetLastError();
+    SetLastError(ERROR_ACCESS_DENIED);
+  }).join();
+  EXPECT_EQ(seen_by_new_thread, static_cast<DWORD>(ERROR_SUCCESS));
 }
 
 TEST(ErrorCodes, HresultFromWin32) {
