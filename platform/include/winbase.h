@@ -13,3 +13,6 @@
 #include "sysinfoapi.h"
 #include "timezoneapi.h"
 #include "stringapiset.h"
+#if __has_include("_qm_formatmessage.h")
+#  include "_qm_formatmessage.h"
+#endif
