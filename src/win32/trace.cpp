@@ -1,0 +1,223 @@
+// The trace log: per-thread record state, the configuration watcher and the
+// two sinks (debugger, file).
+#include "quillmere/jni/trace.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace quillmere::jni {
+
+std::atomic<bool> trace_enabled{false};
+
+namespace {
+
+constexpr DWORD trace_file_bytes = 522;  // 261 UTF-16 units, terminator included
+constexpr int path_units = trace_file_bytes / sizeof(WCHAR);
+const WCHAR trace_key[] = OLESTR("Software\\Quillmere");
+const WCHAR debugger_destination[] = OLESTR("OutputDebugString");
+
+struct trace_state {
+  DWORD process_id = GetCurrentProcessId();
+  DWORD thread_id = GetCurrentThreadId();
+  std::ostringstream stream;
+  DWORD depth = 0;
+};
+
+enum class sink_kind { none, debugger, file };
+
+// The configuration. The watcher writes it; emitters read the flags without
+// a lock, and take `lock` only to write a line, so that a line is never
+// written through a handle that the watcher is closing.
+struct trace_config {
+  std::mutex lock;
+  std::atomic<DWORD> flags{0};
+  sink_kind sink = sink_kind::none;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  WCHAR path[path_units] = {};
+};
+
+// Immortal: records may still be emitted while the process ends.
+trace_config &config() {
+  static trace_config *c = new trace_config;
+  return *c;
+}
+
+DWORD tls_slot = TLS_OUT_OF_INDEXES;
+HANDLE watcher_thread = nullptr;
+HANDLE watcher_stop = nullptr;
+
+trace_state *state() {
+  if (tls_slot == TLS_OUT_OF_INDEXES) return nullptr;
+  auto *s = static_cast<trace_state *>(TlsGetValue(tls_slot));
+  if (!s) {
+    s = new (std::nothrow) trace_state;
+    if (s && !TlsSetValue(tls_slot, s)) {
+      delete s;
+      s = nullptr;
+    }
+  }
+  return s;
+}
+
+void close_file_locked(trace_config &c) {
+  HANDLE old = c.file;
+  c.file = INVALID_HANDLE_VALUE;
+  c.sink = sink_kind::none;
+  if (old != INVALID_HANDLE_VALUE) CloseHandle(old);
+}
+
+void trace_read_config(HKEY key) {
+  trace_config &c = config();
+  std::lock_guard<std::mutex> guard(c.lock);
+  bool enabled = trace_enabled.load();
+
+  WCHAR value[path_units] = {};
+  DWORD type = 0, size = trace_file_bytes;
+  LONG rc = RegQueryValueExW(key, OLESTR("TraceFile"), nullptr, &type, reinterpret_cast<BYTE *>(value), &size);
+  value[path_units - 1] = 0;
+  if (rc != ERROR_SUCCESS || size == 0) {
+    if (c.file != INVALID_HANDLE_VALUE) {
+      enabled = false;
+      trace_enabled = false;
+      close_file_locked(c);
+      c.path[0] = 0;
+    }
+  } else if (lstrcmpW(value, c.path) != 0) {
+    lstrcpynW(c.path, value, path_units);
+    if (c.file != INVALID_HANDLE_VALUE) {
+      enabled = false;
+      trace_enabled = false;
+      close_file_locked(c);
+    }
+    if (lstrcmpiW(value, debugger_destination) == 0) {
+      c.sink = sink_kind::debugger;
+      enabled = true;
+    } else {
+      c.sink = sink_kind::file;
+      HANDLE f = CreateFileW(value, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr);
+      if (f != INVALID_HANDLE_VALUE) {
+        SetFilePointer(f, 0, nullptr, FILE_END);
+        c.file = f;
+        enabled = true;
+      }
+    }
+  }
+
+  DWORD flags = 0;
+  size = sizeof flags;
+  if (RegQueryValueExW(key, OLESTR("TraceFlags"), nullptr, &type, reinterpret_cast<BYTE *>(&flags), &size) != ERROR_SUCCESS)
+    flags = 0;
+  c.flags = flags;
+  trace_enabled = enabled;
+}
+
+DWORD WINAPI trace_watcher(LPVOID) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, trace_key, 0, KEY_QUERY_VALUE | KEY_NOTIFY, &key) != ERROR_SUCCESS) return 0;
+  trace_read_config(key);
+  HANDLE changed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (changed && RegNotifyChangeKeyValue(key, FALSE, REG_NOTIFY_CHANGE_LAST_SET, changed, TRUE) == ERROR_SUCCESS) {
+    const HANDLE waits[2] = {changed, watcher_stop};
+    while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
+      trace_read_config(key);
+      if (RegNotifyChangeKeyValue(key, FALSE, REG_NOTIFY_CHANGE_LAST_SET, changed, TRUE) != ERROR_SUCCESS) break;
+    }
+  }
+  if (changed) CloseHandle(changed);
+  RegCloseKey(key);
+  return 0;
+}
+
+void write_line(const trace_record &record) {
+  trace_config &c = config();
+  auto line = std::make_unique<WCHAR[]>(4096);
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (c.sink == sink_kind::none) return;
+  const int length = trace_format_line(record, c.flags, line.get());
+  if (c.sink == sink_kind::debugger) {
+    OutputDebugStringW(line.get());
+  } else if (c.file != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    WriteFile(c.file, line.get(), static_cast<DWORD>(length * sizeof(WCHAR)), &written, nullptr);
+  }
+}
+
+}  // namespace
+
+std::ostream &trace_stream() {
+  if (trace_state *s = state()) return s->stream;
+  // Without a state the text is collected and dropped.
+  thread_local std::ostringstream fallback;
+  fallback.str(std::string());
+  return fallback;
+}
+
+void trace_emit(TraceRecordKind kind, const char *file, int line, const char *function) {
+  trace_state *s = state();
+  if (!s) return;
+  const DWORD k = static_cast<DWORD>(kind);
+  if (trace_enabled.load(std::memory_order_relaxed) && (k & config().flags.load(std::memory_order_relaxed)) != 0) {
+    trace_record record{s->process_id, s->thread_id, {}, s->depth, file, line, k, function, nullptr};
+    GetSystemTimeAsFileTime(&record.time);
+    const std::string narrow = s->stream.str();
+    const int units = MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, nullptr, 0);
+    std::unique_ptr<WCHAR[]> text(new (std::nothrow) WCHAR[units > 0 ? units : 1]);
+    if (text) {
+      text[0] = 0;
+      if (units > 0) MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, text.get(), units);
+      record.text = text.get();
+      write_line(record);
+    }
+  }
+  s->stream.str(std::string());
+  s->stream.clear();
+}
+
+trace_scope::trace_scope(const char *file, int line, const char *function) {
+  if (trace_state *s = state()) {
+    trace_emit(TraceRecordKind::entry, file, line, function);
+    ++s->depth;
+  }
+}
+
+trace_scope::~trace_scope() {
+  trace_state *s = state();
+  trace_emit(TraceRecordKind::exit, nullptr, 0, nullptr);
+  if (s && s->depth > 0) --s->depth;
+}
+
+bool trace_process_attach() {
+  tls_slot = TlsAlloc();
+  watcher_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  watcher_thread = CreateThread(nullptr, 0, trace_watcher, nullptr, 0, nullptr);
+  return tls_slot != TLS_OUT_OF_INDEXES;
+}
+
+void trace_thread_attach() {
+  if (tls_slot != TLS_OUT_OF_INDEXES) TlsSetValue(tls_slot, nullptr);
+}
+
+void trace_thread_detach() {
+  if (tls_slot == TLS_OUT_OF_INDEXES) return;
+  delete static_cast<trace_state *>(TlsGetValue(tls_slot));
+  TlsSetValue(tls_slot, nullptr);
+}
+
+void trace_process_detach() {
+  // The watcher ends before the library's code can go away.
+  if (watcher_thread) {
+    SetEvent(watcher_stop);
+    WaitForSingleObject(watcher_thread, 5000);
+    CloseHandle(watcher_thread);
+    watcher_thread = nullptr;
+  }
+  if (watcher_stop) {
+    CloseHandle(watcher_stop);
+    watcher_stop = nullptr;
+  }
+  trace_thread_detach();
+}
+
+}  // namespace quillmere::jni
