@@ -1,0 +1,107 @@
+// One hive: its file under the registry root, the process's cached copy of
+// it, and the change notifications armed on its keys.
+//
+// A reader re-parses the file whenever it was replaced since the copy was
+// taken. A writer takes the hive's lock file (flock) for the whole
+// read-modify-write, writes a new file and renames it over the old one, so
+// readers in any process see either the old or the new hive, never half.
+#pragma once
+#include <windows.h>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "registry/key_tree.h"
+
+namespace qm::registry {
+
+// A synchronous RegNotifyChangeKeyValue waits on one of these.
+struct notify_waiter {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool fired = false;
+};
+
+struct arming {
+  const void *owner;  // the key handle's object; null for a predefined key
+  key_path path;
+  DWORD filter;
+  bool subtree;
+  HANDLE event;  // asynchronous: signalled once
+  std::shared_ptr<notify_waiter> waiter;  // synchronous
+  uint64_t fingerprint = 0;
+};
+
+class hive {
+ public:
+  hive(std::u16string long_name, std::string directory, std::string file_name);
+  hive(const hive &) = delete;
+  hive &operator=(const hive &) = delete;
+
+  const std::u16string &long_name() const { return root_.name; }
+  const std::string &file_name() const { return file_name_; }
+
+  // Runs f on an up-to-date copy of the hive, under the hive's mutex.
+  LSTATUS read(const std::function<LSTATUS(const key_node &root)> &f);
+  // Runs f on an up-to-date copy under the cross-process lock; when f sets
+  // changed, the hive is written back before the lock is released.
+  LSTATUS write(const std::function<LSTATUS(key_node &root, bool &changed)> &f);
+  // Forces the hive file and its directory entry to disk.
+  LSTATUS flush();
+
+  // Arms a notification; it fires at the first change that alters what the
+  // filter watches (checked after every write of this process and at every
+  // file change the watcher reports).
+  LSTATUS arm(arming a);
+  // Ends the armings of a closing key handle: their events are signalled.
+  void disarm_owner(const void *owner);
+  // The hive file changed on disk (another process, or an editor).
+  void file_changed();
+
+ private:
+  struct file_identity {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    long long mtime_ns = 0;
+    bool operator==(const file_identity &) const = default;
+  };
+
+  bool refresh_locked();
+  LSTATUS store_locked();
+  void check_armings_locked(std::vector<arming> &fired);
+  uint64_t fingerprint_locked(const arming &a) const;
+  static void signal(std::vector<arming> &fired);
+
+  std::string directory_;
+  std::string file_name_;
+  std::string path_;
+  std::string lock_path_;
+
+  std::mutex mutex_;
+  key_node root_;
+  file_identity cached_;
+  // The cached file stays open so that its inode number cannot be reused by
+  // a later file while the copy is believed current.
+  int pinned_fd_ = -1;
+  std::vector<arming> armings_;
+};
+
+// The registry's root directory: $QM_REGISTRY_ROOT, else
+// $XDG_CONFIG_HOME/qmwin/registry, else ~/.config/qmwin/registry.
+const std::string &registry_root();
+// Creates the root directory (and its parents) when missing.
+bool ensure_root_exists();
+
+enum class hive_id { local_machine, current_user, users };
+hive &get_hive(hive_id id);
+// The hive whose file has this name, or null.
+hive *hive_by_file_name(const std::string &file_name);
+
+}  // namespace qm::registry
