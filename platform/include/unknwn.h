@@ -37,7 +37,7 @@ typedef SCODE *PSCODE;
 /* Compile-time interface identifiers: __uuidof(I) names I's IID, declared
  * once per interface with __CRT_UUID_DECL, as MinGW-w64 spells it. */
 template <typename T> struct __qm_uuid_of;
-#define __uuidof(type) (__qm_uuid_of<typename std::remove_cv<typename std::remove_pointer<typename std::remove_reference<type>::type>::type>::type>::value)
+#define __uuidof(iface) (__qm_uuid_of<typename std::remove_cv<typename std::remove_pointer<typename std::remove_reference<iface>::type>::type>::type>::value)
 #define __CRT_UUID_DECL(type, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8)           \
   template <> struct __qm_uuid_of<type> {                                           \
     static constexpr GUID value = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}};    \
