@@ -266,3 +266,11 @@ inline constexpr HRESULT HRESULT_FROM_WIN32(unsigned long x) {
 #ifndef ERROR_UNSUPPORTED_TYPE
 #  define ERROR_UNSUPPORTED_TYPE 1630L
 #endif
+
+/* Window manager errors. */
+#ifndef ERROR_TLW_WITH_WSCHILD
+#  define ERROR_TLW_WITH_WSCHILD 1406L
+#endif
+#ifndef ERROR_CANNOT_FIND_WND_CLASS
+#  define ERROR_CANNOT_FIND_WND_CLASS 1407L
+#endif
