@@ -1,0 +1,105 @@
+// The base of every component class: a dual-interface COM object that
+// answers IUnknown, IDispatch, each of its own interfaces (a base interface
+// and the extensions built on it, the most derived one last) and
+// ISupportErrorInfo for all of them. Derived supplies
+//   static constexpr std::u16string_view source;       // its ProgID, the errors' source
+//   static std::span<const dispatch::member> members(); // its late-bound names
+#pragma once
+#include <atomic>
+#include <new>
+#include <string_view>
+#include <tuple>
+
+#include "dispatch.h"
+#include "error_info.h"
+#include "module.h"
+
+namespace quillmere::components {
+
+template <class Derived, class... Interfaces>
+class automation_object : public std::tuple_element_t<sizeof...(Interfaces) - 1, std::tuple<Interfaces...>>,
+                          public ISupportErrorInfo {
+ public:
+  using primary = std::tuple_element_t<sizeof...(Interfaces) - 1, std::tuple<Interfaces...>>;
+
+  static bool implements(REFIID iid) { return ((iid == __uuidof(Interfaces)) || ...); }
+
+  // Creates an object of Derived and answers its interface iid.
+  static HRESULT create(REFIID iid, void **out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    auto *object = new (std::nothrow) Derived();
+    if (!object) return E_OUTOFMEMORY;
+    const HRESULT hr = object->QueryInterface(iid, out);
+    object->Release();
+    return hr;
+  }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void **out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || implements(iid)) {
+      *out = static_cast<primary *>(this);
+    } else if (iid == IID_ISupportErrorInfo) {
+      *out = static_cast<ISupportErrorInfo *>(this);
+    } else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
+  STDMETHODIMP_(ULONG) Release() override {
+    const ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0) delete static_cast<Derived *>(this);
+    return left;
+  }
+
+  STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override { return implements(iid) ? S_OK : S_FALSE; }
+
+  STDMETHODIMP GetTypeInfoCount(UINT *count) override {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo **info) override {
+    if (!info) return E_POINTER;
+    *info = nullptr;
+    return DISP_E_BADINDEX;
+  }
+  STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR *names, UINT count, LCID, DISPID *ids) override {
+    return dispatch::get_ids_of_names(Derived::members(), riid, names, count, ids);
+  }
+  STDMETHODIMP Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS *params, VARIANT *result,
+                      EXCEPINFO *exception, UINT *arg_error) override {
+    dispatch::call c{flags, params, result, exception, arg_error};
+    return dispatch::invoke(Derived::members(), static_cast<primary *>(this), id, riid, c);
+  }
+
+ protected:
+  automation_object() = default;
+  virtual ~automation_object() = default;
+
+  static HRESULT fail(HRESULT hr, REFIID iid, std::u16string_view description) {
+    return report_error(hr, iid, Derived::source, description);
+  }
+  static HRESULT not_yet(REFIID iid, std::u16string_view operation) {
+    return not_implemented_yet(iid, Derived::source, operation);
+  }
+  static HRESULT reserved(REFIID iid, std::u16string_view operation) {
+    return reserved_slot(iid, Derived::source, operation);
+  }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+  module_lock lock_;
+};
+
+// One line per operation that a later version fills in, or per reserved
+// slot; the error's description names the interface and the operation.
+#define QM_NOT_YET(iface, method, params) \
+  STDMETHODIMP method params override { return not_yet(IID_##iface, u"" #iface "::" #method); }
+#define QM_RESERVED(iface, method) \
+  STDMETHODIMP method() override { return reserved(IID_##iface, u"" #iface "::" #method); }
+
+}  // namespace quillmere::components

@@ -1,0 +1,69 @@
+#include "digest.h"
+
+#include <openssl/evp.h>
+
+#include "quillmere/com/hash.h"
+#include "quillmere/com/key.h"
+
+namespace quillmere::components::signature {
+
+using namespace QmSigCOMLib;
+
+namespace {
+
+const EVP_MD *algorithm(LONG hash_type) {
+  switch (hash_type) {
+    case HashType_MD5: return EVP_md5();
+    case HashType_SHA1: return EVP_sha1();
+    case HashType_SHA224: return EVP_sha224();
+    case HashType_SHA256: return EVP_sha256();
+    case HashType_SHA384: return EVP_sha384();
+    case HashType_SHA512: return EVP_sha512();
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+bool is_hash_type(LONG hash_type) { return hash_type >= HashType_None && hash_type <= HashType_SHA512; }
+
+std::optional<LONG> hash_type_of_key(LONG key_type) {
+  switch (key_type) {
+    case KeyType_None: return HashType_None;
+    case KeyType_MD5: return HashType_MD5;
+    case KeyType_SHA1: return HashType_SHA1;
+    case KeyType_SHA224: return HashType_SHA224;
+    case KeyType_SHA256: return HashType_SHA256;
+    case KeyType_SHA384: return HashType_SHA384;
+    case KeyType_SHA512: return HashType_SHA512;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::vector<unsigned char>> digest_of(LONG hash_type, std::span<const unsigned char> data) {
+  const EVP_MD *md = algorithm(hash_type);
+  if (!md) return std::vector<unsigned char>(data.begin(), data.end());
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!EVP_Digest(data.data(), data.size(), digest, &length, md, nullptr)) return std::nullopt;
+  return std::vector<unsigned char>(digest, digest + length);
+}
+
+size_t digest_length(LONG hash_type) {
+  const EVP_MD *md = algorithm(hash_type);
+  return md ? static_cast<size_t>(EVP_MD_get_size(md)) : 0;
+}
+
+BSTR pack_bytes(std::span<const unsigned char> bytes) {
+  const UINT units = static_cast<UINT>((bytes.size() + 1) / 2);
+  BSTR packed = SysAllocStringLen(nullptr, units);
+  if (!packed) return nullptr;
+  for (UINT i = 0; i < units; ++i) {
+    const unsigned low = bytes[2 * i];
+    const unsigned high = 2 * i + 1 < bytes.size() ? bytes[2 * i + 1] : 0;
+    packed[i] = static_cast<OLECHAR>(low | (high << 8));
+  }
+  return packed;
+}
+
+}  // namespace quillmere::components::signature

@@ -1,0 +1,27 @@
+// The digests of the hash types and the key types, computed with OpenSSL's
+// libcrypto.
+#pragma once
+#include <windows.h>
+#include <ole2.h>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace quillmere::components::signature {
+
+bool is_hash_type(LONG hash_type);
+// The hash type that a key type names; none for a number that is no key type.
+std::optional<LONG> hash_type_of_key(LONG key_type);
+
+// The digest of data; for the type "none" the data themselves. Empty
+// when libcrypto fails.
+std::optional<std::vector<unsigned char>> digest_of(LONG hash_type, std::span<const unsigned char> data);
+// The length of a digest of the type (0 for "none").
+size_t digest_length(LONG hash_type);
+
+// A new BSTR carrying bytes two per 16-bit unit, low byte first; an odd
+// length leaves the last unit's high byte 0. Null when out of memory.
+BSTR pack_bytes(std::span<const unsigned char> bytes);
+
+}  // namespace quillmere::components::signature

@@ -1,0 +1,80 @@
+// The Key class: a key type and its material. Set with the material
+// omitted makes fresh random material as long as the type's digest (none
+// for the type "none"); given material (a byte array or a text, by the
+// rules of value_bytes.h) is taken as it is.
+#include <openssl/rand.h>
+
+#include <vector>
+
+#include "../common/automation_object.h"
+#include "../common/decimal.h"
+#include "classes.h"
+#include "digest.h"
+#include "quillmere/com/hash.h"
+#include "quillmere/com/key.h"
+#include "value_bytes.h"
+
+namespace quillmere::components::signature {
+
+using namespace QmSigCOMLib;
+
+namespace {
+
+bool is_material(const VARIANT &v) {
+  const VARIANT &value = dispatch::unwrap(v);
+  const VARTYPE vt = V_VT(&value) & ~VT_BYREF;
+  return vt == VT_BSTR || vt == (VT_ARRAY | VT_UI1);
+}
+
+class key_object final : public automation_object<key_object, IKey> {
+ public:
+  static constexpr std::u16string_view source = u"QmSig.Key";
+
+  static std::span<const dispatch::member> members() {
+    static constexpr dispatch::member table[] = {
+        dispatch::method<&IKey::get_Type>(u"Type", 1),
+        dispatch::method<&IKey::Set>(u"Set", 2),
+    };
+    return table;
+  }
+
+  STDMETHODIMP get_Type(LONG *type) override {
+    if (!type) return fail(E_POINTER, IID_IKey, u"get_Type: the out pointer is null");
+    *type = type_;
+    return S_OK;
+  }
+
+  STDMETHODIMP Set(LONG type, VARIANT material) override {
+    const auto hash_type = hash_type_of_key(type);
+    if (!hash_type)
+      return fail(E_INVALIDARG, IID_IKey, u"Set: " + decimal(type) + u" is not a key type (0, 1, 3 to 7)");
+    std::vector<unsigned char> bytes;
+    if (is_omitted(material) || V_VT(&material) == VT_EMPTY) {
+      bytes.resize(digest_length(*hash_type));
+      if (!bytes.empty() && RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
+        return fail(E_FAIL, IID_IKey, u"Set: no random key material could be made");
+    } else {
+      if (!is_material(material))
+        return fail(DISP_E_TYPEMISMATCH, IID_IKey, u"Set: key material must be a byte array or a text, not VARIANT type " +
+                                                       decimal(V_VT(&material)));
+      if (*hash_type == HashType_None)
+        return fail(E_INVALIDARG, IID_IKey, u"Set: a key of type 0 (none) takes no material");
+      if (const HRESULT hr = append_value_bytes(material, bytes); FAILED(hr))
+        return fail(hr, IID_IKey, u"Set: the key material could not be read");
+      if (bytes.empty()) return fail(E_INVALIDARG, IID_IKey, u"Set: the key material is empty");
+    }
+    type_ = type;
+    material_ = std::move(bytes);
+    return S_OK;
+  }
+
+ private:
+  LONG type_ = KeyType_None;
+  std::vector<unsigned char> material_;
+};
+
+}  // namespace
+
+HRESULT create_key(REFIID iid, void **out) { return key_object::create(iid, out); }
+
+}  // namespace quillmere::components::signature
