@@ -95,7 +95,8 @@ DWORD type_flag(DWORD type) {
 LSTATUS get_value(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags, LPDWORD pdwType, PVOID pvData,
                   LPDWORD pcbData) {
   if (pvData && !pcbData) return ERROR_INVALID_PARAMETER;
-  if ((dwFlags & RRF_RT_REG_EXPAND_SZ) && !(dwFlags & RRF_NOEXPAND)) return ERROR_INVALID_PARAMETER;
+  // Asking for REG_EXPAND_SZ alone only makes sense unexpanded.
+  if ((dwFlags & RRF_RT_ANY) == RRF_RT_REG_EXPAND_SZ && !(dwFlags & RRF_NOEXPAND)) return ERROR_INVALID_PARAMETER;
   HKEY sub = nullptr;
   HKEY from = hkey;
   if (lpSubKey && *lpSubKey) {

@@ -52,7 +52,7 @@ std::u16string error_text(LSTATUS status) {
 }
 
 bool confirm(const std::u16string &question) {
-  std::string text = narrow(question + u" (Yes/No)? ");
+  std::string text = narrow(question + u"(Yes/No)? ");
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
   char answer[64];

@@ -14,7 +14,7 @@ void print(const std::u16string &line);  // to standard output, with a newline
 void print_error(const std::u16string &message);  // "ERROR: ..." on standard error
 // Windows' message for a registry error code.
 std::u16string error_text(LSTATUS status);
-// Asks a Yes/No question on the terminal; anything but yes is no.
+// Asks a question ending in "(Yes/No)? " on the terminal; anything but yes is no.
 bool confirm(const std::u16string &question);
 
 }  // namespace qmreg

@@ -162,7 +162,7 @@ int run_delete(const request &r) {
       print_error(u"Invalid key name.");
       return 1;
     }
-    if (!r.force && !confirm(u"Permanently delete the registry key " + r.key.display_name)) {
+    if (!r.force && !confirm(u"Permanently delete the registry key " + r.key.display_name + u" ")) {
       print(u"The operation was canceled by the user.");
       return 1;
     }
@@ -176,7 +176,7 @@ int run_delete(const request &r) {
   if (status != ERROR_SUCCESS) return fail(status);
   std::u16string question = r.all_values ? u"Delete all values under the registry key " + r.key.display_name
                                          : u"Delete the registry value " + shown_name(*r.value);
-  if (!r.force && !confirm(question)) {
+  if (!r.force && !confirm(question + u" ")) {
     print(u"The operation was canceled by the user.");
     return 1;
   }
