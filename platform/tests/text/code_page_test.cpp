@@ -26,6 +26,11 @@ struct to_wide_case {
   const char *wine_differs;  // why Wine's answer is not Windows', or null
 };
 
+// Names the case in gtest's messages.
+void PrintTo(const to_wide_case &c, std::ostream *os) {
+  *os << c.label;
+}
+
 class MultiByteToWideCharTest : public testing::TestWithParam<to_wide_case> {};
 
 TEST_P(MultiByteToWideCharTest, Converts) {
@@ -100,6 +105,11 @@ struct to_narrow_case {
   const char *output;
   const char *wine_differs;
 };
+
+// Names the case in gtest's messages.
+void PrintTo(const to_narrow_case &c, std::ostream *os) {
+  *os << c.label;
+}
 
 class WideCharToMultiByteTest : public testing::TestWithParam<to_narrow_case> {};
 

@@ -23,6 +23,11 @@ struct format_case {
   const WCHAR *expected;
 };
 
+// Names the case in gtest's messages.
+void PrintTo(const format_case &c, std::ostream *os) {
+  *os << c.format;
+}
+
 #define CASE(expected, format, ...) \
   { #format, [](WCHAR *out, size_t count) { return _snwprintf(out, count, format, __VA_ARGS__); }, expected }
 

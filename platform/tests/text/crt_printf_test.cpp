@@ -21,6 +21,11 @@ struct format_case {
   const char *wine_differs;
 };
 
+// Names the case in gtest's messages.
+void PrintTo(const format_case &c, std::ostream *os) {
+  *os << c.format;
+}
+
 #define CASE(expected, format, ...) CASE_UNLESS_WINE(nullptr, expected, format, __VA_ARGS__)
 #define CASE_UNLESS_WINE(why, expected, format, ...) \
   { #format, [](WCHAR *out, size_t count) { return _snwprintf(out, count, format, __VA_ARGS__); }, expected, why }

@@ -16,6 +16,11 @@ struct compare_case {
   int without_case;  // lstrcmpiW
 };
 
+// Names the case in gtest's messages.
+void PrintTo(const compare_case &c, std::ostream *os) {
+  *os << (c.a ? show(c.a) : "NULL") << " vs " << (c.b ? show(c.b) : "NULL");
+}
+
 class LstrcmpTest : public testing::TestWithParam<compare_case> {};
 
 TEST_P(LstrcmpTest, OrdersLikeTheDefaultSort) {
@@ -56,6 +61,11 @@ struct ordinal_case {
   BOOL ignore_case;
   int result;
 };
+
+// Names the case in gtest's messages.
+void PrintTo(const ordinal_case &c, std::ostream *os) {
+  *os << show(c.a) << " vs " << show(c.b) << (c.ignore_case ? " ignoring case" : "");
+}
 
 class CompareStringOrdinalTest : public testing::TestWithParam<ordinal_case> {};
 

@@ -18,6 +18,11 @@ struct wide_case {
   const WCHAR *expected;
 };
 
+// Names the case in gtest's messages.
+void PrintTo(const wide_case &c, std::ostream *os) {
+  *os << c.format;
+}
+
 #define WIDE_CASE(expected, format, ...) \
   { #format, [](WCHAR *out) { return wsprintfW(out, format __VA_OPT__(, ) __VA_ARGS__); }, expected }
 
@@ -83,6 +88,11 @@ struct narrow_case {
   int (*run)(char *out);
   const char *expected;
 };
+
+// Names the case in gtest's messages.
+void PrintTo(const narrow_case &c, std::ostream *os) {
+  *os << c.format;
+}
 
 #define NARROW_CASE(expected, format, ...) \
   { #format, [](char *out) { return wsprintfA(out, format __VA_OPT__(, ) __VA_ARGS__); }, expected }
