@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   openjdk-17-jdk-headless junit5
-  libssl-dev
+  libssl-dev libicu-dev
   g++-mingw-w64-x86-64 wine64
 )
 missing=()
