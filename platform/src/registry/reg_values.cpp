@@ -137,6 +137,8 @@ LSTATUS set_value(HKEY hKey, std::u16string_view name, DWORD type, const BYTE *d
     key_node *node = lookup_for_write(root, k);
     if (!node) return ERROR_KEY_DELETED;
     if (reg_value *existing = node->find_value(name)) {
+      // Setting what is already there changes nothing and notifies no one.
+      if (existing->type == v.type && existing->data == v.data) return ERROR_SUCCESS;
       existing->type = v.type;
       existing->data = std::move(v.data);
     } else {

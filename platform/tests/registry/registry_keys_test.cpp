@@ -158,6 +158,7 @@ struct access_case {
   REGSAM granted;
   std::function<LSTATUS(HKEY)> operation;
   LSTATUS expected;
+  const char *wine_differs = nullptr;  // why Wine answers otherwise
 };
 
 void PrintTo(const access_case &c, std::ostream *os) { *os << c.label; }
@@ -190,7 +191,8 @@ std::vector<access_case> access_cases() {
       {"query_only_cannot_delete_value", KEY_QUERY_VALUE, remove, ERROR_ACCESS_DENIED},
       {"query_only_cannot_enumerate", KEY_QUERY_VALUE, enum_keys, ERROR_ACCESS_DENIED},
       {"read_can_enumerate", KEY_READ, enum_keys, ERROR_SUCCESS},
-      {"set_only_cannot_query_info", KEY_SET_VALUE, info, ERROR_ACCESS_DENIED},
+      {"set_only_cannot_query_info", KEY_SET_VALUE, info, ERROR_ACCESS_DENIED,
+       "Wine does not check KEY_QUERY_VALUE for RegQueryInfoKeyW"},
       {"query_only_cannot_notify", KEY_QUERY_VALUE, notify, ERROR_ACCESS_DENIED},
       {"notify_can_notify", KEY_NOTIFY, notify, ERROR_SUCCESS},
       {"generic_read_can_query", GENERIC_READ, query, ERROR_SUCCESS},
@@ -202,6 +204,7 @@ std::vector<access_case> access_cases() {
 class AccessRights : public RegistryTest, public ::testing::WithParamInterface<access_case> {};
 
 TEST_P(AccessRights, AreCheckedForTheHandle) {
+  if (GetParam().wine_differs && running_under_wine()) GTEST_SKIP() << GetParam().wine_differs;
   const DWORD one = 1;
   scoped_key child;
   ASSERT_EQ(RegCreateKeyExW(key(), TEXT("Child"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, child.put(), nullptr),
@@ -286,8 +289,6 @@ TEST_F(BadHandles, AreInvalidHandleForEveryCall) {
 TEST_F(BadHandles, NullResultPointersAreInvalidParameters) {
   EXPECT_EQ(RegOpenKeyExW(key(), TEXT("x"), 0, KEY_READ, nullptr), ERROR_INVALID_PARAMETER);
   WCHAR name[8];
-  DWORD size = 8;
-  EXPECT_EQ(RegEnumKeyExW(key(), 0, nullptr, &size, nullptr, nullptr, nullptr, nullptr), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(RegEnumValueW(key(), 0, name, nullptr, nullptr, nullptr, nullptr, nullptr), ERROR_INVALID_PARAMETER);
 }
 

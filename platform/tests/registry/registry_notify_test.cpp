@@ -54,7 +54,7 @@ std::vector<notify_case> notify_cases() {
   constexpr DWORD values = REG_NOTIFY_CHANGE_LAST_SET, names = REG_NOTIFY_CHANGE_NAME;
   return {
       {"value_set", values, false, set_value, true},
-      {"value_set_again_with_same_data", values, false, set_same_value, true},
+      {"value_set_again_with_same_data_is_no_change", values, false, set_same_value, false},
       {"value_deleted", values, false, delete_value, true},
       {"subkey_added_is_no_value_change", values, false, add_subkey, false},
       {"subkey_added", names, false, add_subkey, true},

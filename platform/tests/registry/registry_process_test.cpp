@@ -57,14 +57,6 @@ TEST_F(OtherProcess, ChangeByQmregIsNoticedOncePerArming) {
   EXPECT_EQ(wstring(buf), u"C:\\trace.log");
 }
 
-TEST_F(OtherProcess, SameValueWrittenAgainIsAChange) {
-  tool_add("TraceFile", "same");
-  scoped_event event;
-  ASSERT_EQ(RegNotifyChangeKeyValue(key(), FALSE, REG_NOTIFY_CHANGE_LAST_SET, event.get(), TRUE), ERROR_SUCCESS);
-  tool_add("TraceFile", "same");
-  EXPECT_TRUE(event.signalled(signal_wait_ms));
-}
-
 TEST_F(OtherProcess, ChangesElsewhereInTheHiveSignalNothing) {
   scoped_event event, probe_event;
   ASSERT_EQ(RegNotifyChangeKeyValue(key(), FALSE, REG_NOTIFY_CHANGE_LAST_SET, event.get(), TRUE), ERROR_SUCCESS);

@@ -134,7 +134,7 @@ TEST_F(ValueSizeRules, AnswerSizesAndErrorsAsWindowsDoes) {
 
 TEST_F(ValueSizeRules, StringCountedWithoutTerminatorGetsIt) {
   // Windows adds the terminator when the unit after the counted ones is one.
-  const WCHAR text[] = TEXT("abc");
+  const WCHAR text[8] = TEXT("abc");  // room for the unit Windows reads past the count
   struct { DWORD given, stored; } cases[] = {{6, 8}, {7, 9}, {8, 8}, {2, 2}};
   for (const auto &c : cases) {
     ASSERT_EQ(RegSetValueExW(key(), TEXT("S"), 0, REG_SZ, reinterpret_cast<const BYTE *>(text), c.given), ERROR_SUCCESS);
