@@ -1,0 +1,126 @@
+#include "positions.h"
+
+#include "quillmere/com/signature.h"
+#include "quillmere/com/wizard.h"
+#include "slot_call.h"
+
+using namespace QmSigCOMLib;
+using namespace QmWizCOMLib;
+
+namespace quillmere::components::testing {
+
+namespace {
+
+// before: the operations of the interfaces that the declaring one extends.
+#define AT(module, cls, fetched, declared, before, position, method)                                             \
+  position_case {                                                                                                \
+    #declared "_" #position "_" #method, &module, &CLSID_##cls, &IID_##fetched, &IID_##declared,                \
+        slot_of(before, position), u"" #declared "::" #method, [](void *o, std::size_t s) {                      \
+          return call_slot<&declared::method>(o, s);                                                              \
+        }                                                                                                         \
+  }
+#define SIG(cls, fetched, declared, before, position, method) \
+  AT(signature_module, cls, fetched, declared, before, position, method)
+#define WIZ(cls, declared, position, method) AT(wizard_module, cls, declared, declared, 0, position, method)
+
+const position_case positions[] = {
+    SIG(SigCtl, ISigCtl2, ISigCtl, 0, 24, get_Signature),
+    SIG(SigCtl, ISigCtl2, ISigCtl, 0, 25, putref_Signature),
+    SIG(SigCtl, ISigCtl2, ISigCtl, 0, 57, AboutBox),
+    SIG(SigCtl, ISigCtl2, ISigCtl, 0, 58, SetProperty),
+    SIG(SigCtl, ISigCtl2, ISigCtl, 0, 59, GetProperty),
+
+    SIG(SigObj, ISigObj3, ISigObj, 0, 1, get_SigData),
+    SIG(SigObj, ISigObj3, ISigObj, 0, 2, put_SigData),
+    SIG(SigObj, ISigObj3, ISigObj, 0, 3, put_SigText),
+    SIG(SigObj, ISigObj3, ISigObj, 0, 4, get_SigText),
+    SIG(SigObj, ISigObj3, ISigObj, 0, 5, get_IsCaptured),
+    SIG(SigObj, ISigObj3, ISigObj, 0, 6, get_Width),
+    SIG(SigObj, ISigObj3, ISigObj, 0, 7, get_Height),
+    SIG(SigObj, ISigObj3, ISigObj, 0, 8, get_Who),
+    SIG(SigObj, ISigObj3, ISigObj, 0, 9, get_Why),
+    SIG(SigObj, ISigObj3, ISigObj, 0, 10, get_When),
+    SIG(SigObj, ISigObj3, ISigObj, 0, 11, get_AdditionalData),
+    SIG(SigObj, ISigObj3, ISigObj, 0, 12, get_Ink),
+    SIG(SigObj, ISigObj3, ISigObj, 0, 13, put_Ink),
+    SIG(SigObj, ISigObj3, ISigObj, 0, 14, Clear),
+    SIG(SigObj, ISigObj3, ISigObj, 0, 15, CheckIntegrity),
+    SIG(SigObj, ISigObj3, ISigObj, 0, 16, CheckSignedData),
+    SIG(SigObj, ISigObj3, ISigObj, 0, 17, Render),
+    SIG(SigObj, ISigObj3, ISigObj, 0, 18, RenderRect),
+    SIG(SigObj, ISigObj3, ISigObj2, 18, 1, get_CrossedOut),
+    SIG(SigObj, ISigObj3, ISigObj2, 18, 2, get_ExtraData),
+    SIG(SigObj, ISigObj3, ISigObj2, 18, 3, put_ExtraData),
+    SIG(SigObj, ISigObj3, ISigObj2, 18, 4, SetProperty),
+    SIG(SigObj, ISigObj3, ISigObj2, 18, 5, GetProperty),
+    SIG(SigObj, ISigObj3, ISigObj3, 23, 1, RenderBitmap),
+    SIG(SigObj, ISigObj3, ISigObj3, 23, 3, ReadEncodedBitmap),
+
+    SIG(DynamicCapture, IDynamicCapture2, IDynamicCapture, 0, 1, Capture),
+    SIG(DynamicCapture, IDynamicCapture2, IDynamicCapture, 0, 2, SetProperty),
+    SIG(DynamicCapture, IDynamicCapture2, IDynamicCapture, 0, 3, GetProperty),
+
+    SIG(eSeal, IeSeal2, IeSeal, 0, 1, get_URL),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 2, put_URL),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 3, get_HAlign),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 4, put_HAlign),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 5, get_VAlign),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 6, put_VAlign),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 7, get_HScale),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 8, put_HScale),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 9, get_VScale),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 10, put_VScale),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 11, get_Transparency),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 12, put_Transparency),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 13, get_CacheImage),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 14, put_CacheImage),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 15, get_Width),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 16, get_Height),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 17, get_Name),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 18, put_Name),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 19, get_Id),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 20, Capture),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 21, SetProperty),
+    SIG(eSeal, IeSeal2, IeSeal, 0, 22, GetProperty),
+
+    WIZ(WizCtl, IWizCtl, 13, get_Font),
+    WIZ(WizCtl, IWizCtl, 14, get_InkingPad),
+    WIZ(WizCtl, IWizCtl, 15, get_EnableWizardDisplay),
+    WIZ(WizCtl, IWizCtl, 16, put_EnableWizardDisplay),
+    WIZ(WizCtl, IWizCtl, 17, get_PadWidth),
+    WIZ(WizCtl, IWizCtl, 19, get_PadHeight),
+    WIZ(WizCtl, IWizCtl, 21, get_Zoom),
+    WIZ(WizCtl, IWizCtl, 22, put_Zoom),
+    WIZ(WizCtl, IWizCtl, 23, PadConnect),
+    WIZ(WizCtl, IWizCtl, 24, PadDisconnect),
+    WIZ(WizCtl, IWizCtl, 25, Reset),
+    WIZ(WizCtl, IWizCtl, 26, AddObject),
+    WIZ(WizCtl, IWizCtl, 27, AddPrimitive),
+    WIZ(WizCtl, IWizCtl, 28, GetObjectState),
+    WIZ(WizCtl, IWizCtl, 29, SetEventHandler),
+    WIZ(WizCtl, IWizCtl, 30, Display),
+    WIZ(WizCtl, IWizCtl, 31, FireClick),
+    WIZ(WizCtl, IWizCtl, 32, GetProperty),
+    WIZ(WizCtl, IWizCtl, 33, SetProperty),
+
+    WIZ(InputObj, IInputObj, 1, get_MinLength),
+    WIZ(InputObj, IInputObj, 2, put_MinLength),
+    WIZ(InputObj, IInputObj, 3, get_MaxLength),
+    WIZ(InputObj, IInputObj, 4, put_MaxLength),
+    WIZ(InputObj, IInputObj, 5, get_Text),
+    WIZ(InputObj, IInputObj, 6, get_Data),
+    WIZ(InputObj, IInputObj, 7, get_EncryptionType),
+    WIZ(InputObj, IInputObj, 8, Clear),
+    WIZ(InputObj, IInputObj, 9, SetEncryption),
+    WIZ(InputObj, IInputObj, 10, GetProperty),
+    WIZ(InputObj, IInputObj, 11, SetProperty),
+
+    WIZ(ObjectOptions, IObjectOptions, 1, GetProperty),
+    WIZ(ObjectOptions, IObjectOptions, 2, SetProperty),
+};
+
+}  // namespace
+
+std::span<const position_case> library_positions() { return positions; }
+
+}  // namespace quillmere::components::testing

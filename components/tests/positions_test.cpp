@@ -1,0 +1,111 @@
+// Every operation the library calls stands at its position: called through
+// the vtable slot of its position, on the interface the library fetches, it
+// reaches the intended operation. Classes whose operations come later show
+// it by the error object each operation sets, which names it; Hash and Key
+// show it by the operation's effect.
+#include <gtest/gtest.h>
+
+#include "component_support.h"
+#include "quillmere/com/signature.h"
+#include "quillmere/com/wizard.h"
+#include "positions.h"
+#include "slot_call.h"
+
+using namespace quillmere::components::testing;
+using namespace QmSigCOMLib;
+using namespace QmWizCOMLib;
+
+namespace {
+
+class Position : public ::testing::TestWithParam<position_case> {};
+
+TEST_P(Position, ReachesTheIntendedOperation) {
+  const position_case &c = GetParam();
+  com_ptr<IUnknown> object;
+  ASSERT_EQ(c.module().create_raw(*c.clsid, *c.fetched, object.put_void()), S_OK);
+  EXPECT_EQ(c.call(object.get(), c.slot), E_NOTIMPL);
+  const error_record error = take_error();
+  ASSERT_TRUE(error.present);
+  EXPECT_EQ(error.description, std::u16string(c.operation) + u" is not implemented yet");
+  EXPECT_EQ(error.guid, *c.declared);
+}
+
+INSTANTIATE_TEST_SUITE_P(LibraryCalls, Position, ::testing::ValuesIn(library_positions()),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+TEST(Position, ReservedSlotsAnswerENotImpl) {
+  struct reserved {
+    const component_module &(*module)();
+    const CLSID *clsid;
+    const IID *fetched;
+    std::size_t slot;
+    std::u16string operation;
+  };
+  std::vector<reserved> slots = {
+      {&signature_module, &CLSID_SigObj, &IID_ISigObj3, slot_of(23, 2), u"ISigObj3::Reserved2"},
+      {&wizard_module, &CLSID_WizCtl, &IID_IWizCtl, slot_of(0, 18), u"IWizCtl::Reserved18"},
+      {&wizard_module, &CLSID_WizCtl, &IID_IWizCtl, slot_of(0, 20), u"IWizCtl::Reserved20"},
+  };
+  for (int n = 29; n <= 56; ++n) {
+    const std::string digits = std::to_string(n);
+    slots.push_back({&signature_module, &CLSID_SigCtl, &IID_ISigCtl2, slot_of(0, n),
+                     u"ISigCtl::Reserved" + std::u16string(digits.begin(), digits.end())});
+  }
+  for (const reserved &r : slots) {
+    com_ptr<IUnknown> object;
+    ASSERT_EQ(r.module().create_raw(*r.clsid, *r.fetched, object.put_void()), S_OK);
+    EXPECT_EQ(call_slot<&ISigCtl::Reserved29>(object.get(), r.slot), E_NOTIMPL);
+    EXPECT_EQ(take_error().description, r.operation + u" is a reserved slot");
+  }
+}
+
+// Hash: 1 read the type, 2 set it, 3 read the digest, 4 add, 5 clear.
+TEST(Position, HashOperationsByTheirEffect) {
+  auto hash = signature_module().create<IHash>(CLSID_Hash);
+  ASSERT_TRUE(hash);
+  void *object = hash.get();
+
+  ASSERT_EQ(call_slot<&IHash::put_Type>(object, slot_of(0, 2), LONG(HashType_MD5)), S_OK);
+  LONG type = -1;
+  ASSERT_EQ(hash->get_Type(&type), S_OK);
+  EXPECT_EQ(type, HashType_MD5);
+
+  ASSERT_EQ(hash->put_Type(HashType_SHA1), S_OK);
+  type = -1;
+  ASSERT_EQ(call_slot<&IHash::get_Type>(object, slot_of(0, 1), &type), S_OK);
+  EXPECT_EQ(type, HashType_SHA1);
+
+  ASSERT_EQ(hash->put_Type(HashType_None), S_OK);
+  variant value;
+  set_text(value, u"abc");
+  ASSERT_EQ(call_slot<&IHash::Add>(object, slot_of(0, 4), *value.get()), S_OK);
+  bstr digest;
+  ASSERT_EQ(call_slot<&IHash::get_Hash>(object, slot_of(0, 3), digest.put()), S_OK);
+  EXPECT_EQ(to_hex(unpack(digest.get())), "61626300");
+
+  ASSERT_EQ(call_slot<&IHash::Clear>(object, slot_of(0, 5)), S_OK);
+  ASSERT_EQ(hash->get_Hash(digest.put()), S_OK);
+  EXPECT_EQ(SysStringLen(digest.get()), 0u);
+}
+
+// Key: 1 read the type, 2 set the key (type, optional material).
+TEST(Position, KeyOperationsByTheirEffect) {
+  auto key = signature_module().create<IKey>(CLSID_Key);
+  ASSERT_TRUE(key);
+  void *object = key.get();
+  VARIANT omitted{};
+  V_VT(&omitted) = VT_ERROR;
+  V_ERROR(&omitted) = DISP_E_PARAMNOTFOUND;
+
+  ASSERT_EQ(call_slot<&IKey::Set>(object, slot_of(0, 2), LONG(KeyType_SHA256), omitted), S_OK);
+  LONG type = -1;
+  ASSERT_EQ(key->get_Type(&type), S_OK);
+  EXPECT_EQ(type, KeyType_SHA256);
+
+  ASSERT_EQ(key->Set(KeyType_SHA512, omitted), S_OK);
+  type = -1;
+  ASSERT_EQ(call_slot<&IKey::get_Type>(object, slot_of(0, 1), &type), S_OK);
+  EXPECT_EQ(type, KeyType_SHA512);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The components' interfaces called from another apartment: every call
+// goes through the proxies the modules register, reaches the operation of
+// its position on the object's own thread, and brings its error object back.
+#include <gtest/gtest.h>
+
+#include "apartment.h"
+#include "component_support.h"
+#include "positions.h"
+#include "quillmere/com/signature.h"
+#include "slot_call.h"
+
+using namespace quillmere::components::testing;
+using namespace QmSigCOMLib;
+
+namespace {
+
+class multithreaded {
+ public:
+  multithreaded() : hr_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+  ~multithreaded() {
+    if (SUCCEEDED(hr_)) CoUninitialize();
+  }
+  HRESULT result() const { return hr_; }
+
+ private:
+  HRESULT hr_;
+};
+
+template <class I> com_ptr<I> proxy_of(apartment_thread &sta, const component_module &module, REFCLSID clsid) {
+  com_ptr<I> proxy;
+  EXPECT_EQ(sta.create([&](REFIID iid, void **out) { return module.create_raw(clsid, iid, out); }, __uuidof(I),
+                       proxy.put_void()),
+            S_OK);
+  return proxy;
+}
+
+class ThroughAProxy : public ::testing::TestWithParam<position_case> {};
+
+TEST_P(ThroughAProxy, ReachesTheIntendedOperation) {
+  multithreaded com;
+  ASSERT_TRUE(SUCCEEDED(com.result()));
+  apartment_thread sta;
+  const position_case &c = GetParam();
+  com_ptr<IUnknown> proxy;
+  ASSERT_EQ(sta.create([&](REFIID iid, void **out) { return c.module().create_raw(*c.clsid, iid, out); }, *c.fetched,
+                       proxy.put_void()),
+            S_OK);
+  EXPECT_EQ(c.call(proxy.get(), c.slot), E_NOTIMPL);
+  const error_record error = take_error();
+  ASSERT_TRUE(error.present);
+  EXPECT_EQ(error.description, std::u16string(c.operation) + u" is not implemented yet");
+}
+
+INSTANTIATE_TEST_SUITE_P(LibraryCalls, ThroughAProxy, ::testing::ValuesIn(library_positions()),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+TEST(ThroughAProxy, HashDigestsAMebibyte) {
+  multithreaded com;
+  apartment_thread sta;
+  auto hash = proxy_of<IHash>(sta, signature_module(), CLSID_Hash);
+  ASSERT_TRUE(hash);
+  ASSERT_EQ(hash->put_Type(HashType_SHA256), S_OK);
+  variant data;
+  set_bytes(data, std::vector<unsigned char>(1 << 20, 'a'));
+  ASSERT_EQ(hash->Add(*data.get()), S_OK);
+  bstr digest;
+  ASSERT_EQ(hash->get_Hash(digest.put()), S_OK);
+  EXPECT_EQ(to_hex(unpack(digest.get())), "9bc1b2a288b26af7257a36277ae3816a7d4f16e89c1e7e77d0a5c48bad62b360");
+
+  EXPECT_EQ(hash->put_Type(9), E_INVALIDARG);
+  const error_record error = take_error();
+  ASSERT_TRUE(error.present);
+  EXPECT_NE(error.description.find(u"is not a hash type"), std::u16string::npos);
+
+  com_ptr<ISupportErrorInfo> support;
+  ASSERT_EQ(hash->QueryInterface(IID_ISupportErrorInfo, support.put_void()), S_OK);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IHash), S_OK);
+}
+
+TEST(ThroughAProxy, KeySetWithItsOmittedMaterial) {
+  multithreaded com;
+  apartment_thread sta;
+  auto key = proxy_of<IKey>(sta, signature_module(), CLSID_Key);
+  ASSERT_TRUE(key);
+  VARIANT omitted{};
+  V_VT(&omitted) = VT_ERROR;
+  V_ERROR(&omitted) = DISP_E_PARAMNOTFOUND;
+  ASSERT_EQ(key->Set(KeyType_SHA224, omitted), S_OK);
+  LONG type = -1;
+  ASSERT_EQ(key->get_Type(&type), S_OK);
+  EXPECT_EQ(type, KeyType_SHA224);
+  EXPECT_EQ(key->Set(2, omitted), E_INVALIDARG);
+  EXPECT_TRUE(take_error().present);
+}
+
+}  // namespace
