@@ -22,7 +22,11 @@ atom_table &table() {
 }  // namespace
 
 ATOM add_atom(const char16_t *name) {
-  if (!name || !*name || std::char_traits<char16_t>::length(name) > max_atom_name) {
+  if (name && !*name) {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  if (!name || std::char_traits<char16_t>::length(name) > max_atom_name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }

@@ -32,7 +32,7 @@ BOOL post_to_thread(DWORD thread_id, const MSG &m) {
 }
 
 // False with ERROR_INVALID_WINDOW_HANDLE if hwnd is neither null, (HWND)-1
-// nor a window of this thread.
+// nor a window. A window of another thread is a filter nothing passes.
 bool make_filter(HWND hwnd, UINT min, UINT max, message_filter &f) {
   f.min = min;
   f.max = max;
@@ -41,8 +41,12 @@ bool make_filter(HWND hwnd, UINT min, UINT max, message_filter &f) {
   } else if (hwnd) {
     f.windows = window_and_descendants(hwnd);
     if (f.windows.empty()) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return false;
+      auto w = find_window(hwnd);
+      if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+      }
+      f.foreign_window = true;
     }
   }
   return true;

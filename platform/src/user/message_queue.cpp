@@ -49,6 +49,7 @@ void retire_current_queue() {
 }  // namespace
 
 bool message_filter::accepts(const MSG &m) const {
+  if (foreign_window) return false;
   if (thread_only) {
     if (m.hwnd) return false;
   } else if (!windows.empty()) {
@@ -106,28 +107,37 @@ std::shared_ptr<sent_message> message_queue::take_sent() {
   if (sent_.empty()) return nullptr;
   auto m = std::move(sent_.front());
   sent_.pop_front();
+  forget_departed();
   return m;
 }
 
 bool message_queue::take_posted(const message_filter &f, bool remove, MSG &out) {
   if (f.wants_posted) {
     changed_ &= ~QS_POSTMESSAGE;
-    if (f.unfiltered()) changed_ &= ~QS_ALLPOSTMESSAGE;
+    if (f.takes_every_id()) changed_ &= ~QS_ALLPOSTMESSAGE;
   }
   if (f.wants_sent) changed_ &= ~QS_SENDMESSAGE;
   if (!f.wants_posted) return false;
   for (auto it = posted_.begin(); it != posted_.end(); ++it) {
     if (!f.accepts(*it)) continue;
     out = *it;
-    if (remove) posted_.erase(it);
+    if (remove) {
+      posted_.erase(it);
+      forget_departed();
+    }
     return true;
   }
-  if (quit_pending_ && f.windows.empty() && in_range(WM_QUIT, f.min, f.max)) {
+  // A quit request is retrieved once no posted message matches, whatever
+  // the window and id filters, as Windows documents for GetMessage.
+  if (quit_pending_) {
     out = MSG{};
     out.message = WM_QUIT;
     out.wParam = static_cast<WPARAM>(static_cast<LONG_PTR>(quit_code_));
     out.time = message_time();
-    if (remove) quit_pending_ = false;
+    if (remove) {
+      quit_pending_ = false;
+      forget_departed();
+    }
     return true;
   }
   return false;
@@ -135,6 +145,7 @@ bool message_queue::take_posted(const message_filter &f, bool remove, MSG &out) 
 
 void message_queue::drop_window_messages(HWND hwnd) {
   std::erase_if(posted_, [hwnd](const MSG &m) { return m.hwnd == hwnd; });
+  forget_departed();
 }
 
 std::deque<std::shared_ptr<sent_message>> message_queue::retire() {

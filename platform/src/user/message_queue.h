@@ -7,10 +7,12 @@
 // - present bits: what the queue holds now (QS_POSTMESSAGE and
 //   QS_ALLPOSTMESSAGE while posted messages or a quit request wait,
 //   QS_SENDMESSAGE while messages sent from other threads wait);
-// - changed bits: what arrived since the owner last looked. PeekMessage and
-//   GetMessage clear QS_POSTMESSAGE and QS_SENDMESSAGE whatever their filter,
-//   QS_ALLPOSTMESSAGE only when called without a filter (no window, range
-//   0..0); GetQueueStatus clears the bits it is asked about.
+// - changed bits: what arrived since the owner last looked and is still
+//   queued. PeekMessage and GetMessage clear QS_POSTMESSAGE and
+//   QS_SENDMESSAGE whatever their filter, QS_ALLPOSTMESSAGE only when their
+//   id range takes every message (0..0), whatever their window filter;
+//   GetQueueStatus clears the bits it is asked about; a kind of message no
+//   longer queued is no longer new.
 // A wait with MWMO_INPUTAVAILABLE is satisfied by present bits, any wait by
 // changed bits (see msg_wait.cpp).
 #pragma once
@@ -28,12 +30,13 @@ struct message_filter {
   // Messages for these windows (a window and its descendants), or all when
   // empty and not thread_only.
   std::vector<HWND> windows;
+  bool foreign_window = false;  // a window of another thread: nothing matches
   bool thread_only = false;  // (HWND)-1: only messages posted with no window
   UINT min = 0, max = 0;     // 0, 0: every id
   bool wants_posted = true;  // PM_QS_* in PeekMessage's flags
   bool wants_sent = true;
 
-  bool unfiltered() const { return windows.empty() && !thread_only && min == 0 && max == 0; }
+  bool takes_every_id() const { return (min == 0 && max == 0) || (min == 0 && max == 0xFFFFFFFFu); }
   bool accepts(const MSG &m) const;
 };
 
@@ -53,7 +56,8 @@ class message_queue final : public kernel::waitable {
   bool add_sent(std::shared_ptr<sent_message> m, kernel::engine_lock &lock);
   std::shared_ptr<sent_message> take_sent();
   // Looks at the queue as PeekMessage does: clears changed bits, then finds
-  // the first posted message the filter accepts (WM_QUIT last).
+  // the first posted message the filter accepts, else a pending WM_QUIT
+  // (which no filter holds back).
   bool take_posted(const message_filter &f, bool remove, MSG &out);
   DWORD changed_bits() const { return changed_; }
   void clear_changed(DWORD bits) { changed_ &= ~bits; }
@@ -63,6 +67,7 @@ class message_queue final : public kernel::waitable {
 
  private:
   void arrived(DWORD bits, kernel::engine_lock &lock);
+  void forget_departed() { changed_ &= present_bits() | ~(QS_POSTMESSAGE | QS_ALLPOSTMESSAGE | QS_SENDMESSAGE); }
 
   const DWORD owner_;
   bool alive_ = true;

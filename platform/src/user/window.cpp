@@ -125,6 +125,18 @@ void destroy_tree(const std::shared_ptr<window> &w) {
 
 bool alive(const std::shared_ptr<window> &w) { return find_window(w->hwnd) == w; }
 
+// A window whose creation was refused gets WM_NCDESTROY only, as Wine does.
+void discard_unborn(const std::shared_ptr<window> &w) {
+  {
+    std::lock_guard guard(user_lock());
+    if (w->destroying || !find_window_locked(w->hwnd)) return;
+    w->destroying = true;
+  }
+  for (auto &child : children_of(w->hwnd)) destroy_tree(child);
+  call(w, WM_NCDESTROY, 0, 0);
+  remove_window(w);
+}
+
 // User lock held. For GWL indices >= 0: the extra bytes at the offset.
 bool extra_range(const window &w, int index, std::size_t size) {
   return index >= 0 && static_cast<std::size_t>(index) + size <= w.extra.size();
@@ -219,15 +231,12 @@ QM_API HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR
                    lpWindowName, lpClassName, dwExStyle};
   auto lparam = reinterpret_cast<LPARAM>(&cs);
   if (!call(w, WM_NCCREATE, 0, lparam)) {
-    if (alive(w)) {
-      call(w, WM_NCDESTROY, 0, 0);
-      remove_window(w);
-    }
+    discard_unborn(w);
     return nullptr;
   }
   if (!alive(w)) return nullptr;
   if (call(w, WM_CREATE, 0, lparam) == -1) {
-    if (alive(w)) destroy_tree(w);
+    discard_unborn(w);
     return nullptr;
   }
   return alive(w) ? w->hwnd : nullptr;

@@ -17,8 +17,8 @@ std::vector<std::shared_ptr<window_class>> &classes() {
 }
 
 ATOM register_class(const WNDCLASSEXW &wc) {
-  if (!wc.lpszClassName || IS_INTRESOURCE(wc.lpszClassName) || !wc.lpfnWndProc || wc.cbClsExtra < 0 ||
-      wc.cbWndExtra < 0) {
+  // A null procedure is accepted, as on Windows; its windows answer 0 to everything.
+  if (!wc.lpszClassName || IS_INTRESOURCE(wc.lpszClassName) || wc.cbClsExtra < 0 || wc.cbWndExtra < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }

@@ -134,15 +134,18 @@ TEST(Handles, DuplicateCloseSourceMovesTheHandle) {
   HANDLE copy = nullptr;
   ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), original, GetCurrentProcess(), &copy, 0, FALSE,
                               DUPLICATE_SAME_ACCESS | DUPLICATE_CLOSE_SOURCE));
-  SetLastError(0);
-  EXPECT_FALSE(SetEvent(original));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  if (copy != original) {  // Windows may give the copy the value it just freed
+    SetLastError(0);
+    EXPECT_FALSE(SetEvent(original));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  }
   EXPECT_TRUE(SetEvent(copy));
   EXPECT_EQ(WaitForSingleObject(copy, 0), WAIT_OBJECT_0);
   EXPECT_TRUE(CloseHandle(copy));
 }
 
 TEST(Handles, BadHandlesAreRejected) {
+  unique_handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   HANDLE closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   CloseHandle(closed);
   for (HANDLE bad : {static_cast<HANDLE>(nullptr), closed}) {
@@ -155,7 +158,6 @@ TEST(Handles, BadHandlesAreRejected) {
     EXPECT_FALSE(DuplicateHandle(GetCurrentProcess(), bad, GetCurrentProcess(), &copy, 0, FALSE, 0));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   }
-  unique_handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   DWORD code = 0;
   SetLastError(0);
   EXPECT_FALSE(GetExitCodeThread(event, &code)) << "an event is no thread";

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <thread>
 #include <vector>
 
@@ -67,7 +68,7 @@ TEST(Tls, OffersOver1080SlotsThenRunsOut) {
 }
 
 TEST(Tls, IndicesOutOfRangeFail) {
-  for (DWORD bad : {1088u, 5000u, TLS_OUT_OF_INDEXES}) {
+  for (DWORD bad : std::initializer_list<DWORD>{1088u, 5000u, TLS_OUT_OF_INDEXES}) {
     SetLastError(0);
     EXPECT_EQ(TlsGetValue(bad), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));

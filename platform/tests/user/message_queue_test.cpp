@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <thread>
 #include <vector>
 
@@ -45,12 +46,15 @@ TEST(QueueCreation, PostingNeedsTheTargetToHaveLookedAtItsQueue) {
 }
 
 TEST(QueueCreation, ThreadIdsWithoutAQueueAreRefused) {
+  // Wine accepts id 0 and answers ERROR_INVALID_PARAMETER for ids of no
+  // thread; Windows answers ERROR_INVALID_THREAD_ID for all of these.
+  if (is_wine()) GTEST_SKIP() << "Wine differs from Windows here";
   DWORD ended = 0;
   std::thread([&] {
     ended = GetCurrentThreadId();
     drain_queue();
   }).join();
-  for (DWORD id : {0u, 0xFFFFFFF0u, ended}) {
+  for (DWORD id : std::initializer_list<DWORD>{0u, 0xFFFFFFF0u, ended}) {
     SetLastError(0);
     EXPECT_FALSE(PostThreadMessageW(id, WM_USER, 0, 0)) << id;
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_THREAD_ID)) << id;
@@ -150,16 +154,51 @@ TEST(Quit, ComesAfterThePostedMessagesAndEndsGetMessage) {
   EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) << "one quit per PostQuitMessage";
 }
 
-TEST(Quit, AFilterThatExcludesWmQuitLeavesIt) {
+TEST(Quit, IsRetrievedWhateverTheFilterOnceNoMatchingMessageWaits) {
   drain_queue();
+  PostThreadMessageW(GetCurrentThreadId(), WM_USER + 1, 0, 0);
+  PostThreadMessageW(GetCurrentThreadId(), WM_APP + 1, 0, 0);
   PostQuitMessage(3);
   MSG m;
-  EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_USER, WM_USER + 10, PM_REMOVE));
-  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE));
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_USER, WM_USER + 10, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 1));
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_USER, WM_USER + 10, PM_NOREMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT)) << "outside the range, yet retrieved";
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_USER, WM_USER + 10, PM_REMOVE));
   EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
-  ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(m.wParam, 3u);
-  EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(take_all_ids(), (std::vector<UINT>{WM_APP + 1}));
+}
+
+TEST(Quit, PassesAWindowFilterToo) {
+  window_class cls(echo_proc);
+  unique_window w(cls.create());
+  drain_queue();
+  PostQuitMessage(4);
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, w, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(m.hwnd, nullptr);
+}
+
+TEST(Peek, AWindowOfAnotherThreadFiltersOutEverything) {
+  window_class cls(echo_proc);
+  HWND theirs = nullptr;
+  unique_handle made(CreateEventW(nullptr, TRUE, FALSE, nullptr)), done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::thread owner([&] {
+    theirs = cls.create();
+    SetEvent(made);
+    WaitForSingleObject(done, INFINITE);
+    DestroyWindow(theirs);
+  });
+  WaitForSingleObject(made, INFINITE);
+  drain_queue();
+  PostThreadMessageW(GetCurrentThreadId(), WM_USER, 0, 0);
+  MSG m;
+  EXPECT_FALSE(PeekMessageW(&m, theirs, 0, 0, PM_REMOVE));
+  SetEvent(done);
+  owner.join();
+  EXPECT_EQ(take_all_ids(), (std::vector<UINT>{WM_USER}));
 }
 
 TEST(GetMessage, SleepsUntilAnotherThreadPosts) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <thread>
 
 #include "user_test_support.h"
@@ -15,9 +16,12 @@ const DWORD input = WAIT_OBJECT_0 + 0;  // with no handles, the queue is index 0
 
 void post_self(UINT id) { ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), id, 0, 0)); }
 
+const HWND thread_only = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
+
 struct seen_case {
   const char *what;
-  UINT peek_min, peek_max;  // the look taken after the post (PM_NOREMOVE)
+  HWND peek_window;  // the look taken after the post
+  UINT peek_min, peek_max, peek_flags;
   DWORD mask, flags;
   DWORD expected;
 };
@@ -28,26 +32,32 @@ TEST_P(SeenMessages, WakeOnlyWithInputAvailableOrWhenTheLookWasFiltered) {
   drain_queue();
   post_self(WM_USER + 1);
   MSG m;
-  PeekMessageW(&m, nullptr, c.peek_min, c.peek_max, PM_NOREMOVE);
+  PeekMessageW(&m, c.peek_window, c.peek_min, c.peek_max, c.peek_flags);
   EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 0, c.mask, c.flags), c.expected);
   drain_queue();
 }
 INSTANTIATE_TEST_SUITE_P(
     MsgWait, SeenMessages,
     ::testing::Values(
-        seen_case{"all_input_seen", 0, 0, QS_ALLINPUT, 0, WAIT_TIMEOUT},
-        seen_case{"all_input_seen_input_available", 0, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE, input},
-        seen_case{"post_seen", 0, 0, QS_POSTMESSAGE, 0, WAIT_TIMEOUT},
-        seen_case{"allpost_seen", 0, 0, QS_ALLPOSTMESSAGE, 0, WAIT_TIMEOUT},
-        seen_case{"post_filtered_look", WM_APP, WM_APP, QS_POSTMESSAGE, 0, WAIT_TIMEOUT},
-        seen_case{"allpost_filtered_look", WM_APP, WM_APP, QS_ALLPOSTMESSAGE, 0, input},
-        seen_case{"allpost_filtered_look_input_available", WM_APP, WM_APP, QS_ALLPOSTMESSAGE, MWMO_INPUTAVAILABLE,
+        seen_case{"all_input_seen", nullptr, 0, 0, PM_NOREMOVE, QS_ALLINPUT, 0, WAIT_TIMEOUT},
+        seen_case{"all_input_seen_input_available", nullptr, 0, 0, PM_NOREMOVE, QS_ALLINPUT, MWMO_INPUTAVAILABLE,
                   input},
-        seen_case{"send_only_mask", 0, 0, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE, WAIT_TIMEOUT}),
+        seen_case{"post_seen", nullptr, 0, 0, PM_NOREMOVE, QS_POSTMESSAGE, 0, WAIT_TIMEOUT},
+        seen_case{"allpost_seen", nullptr, 0, 0, PM_NOREMOVE, QS_ALLPOSTMESSAGE, 0, WAIT_TIMEOUT},
+        seen_case{"post_filtered_look", nullptr, WM_APP, WM_APP, PM_NOREMOVE, QS_POSTMESSAGE, 0, WAIT_TIMEOUT},
+        seen_case{"allpost_filtered_look", nullptr, WM_APP, WM_APP, PM_NOREMOVE, QS_ALLPOSTMESSAGE, 0, input},
+        seen_case{"allpost_filtered_look_input_available", nullptr, WM_APP, WM_APP, PM_NOREMOVE, QS_ALLPOSTMESSAGE,
+                  MWMO_INPUTAVAILABLE, input},
+        seen_case{"allpost_thread_only_look_takes_every_id", thread_only, 0, 0, PM_NOREMOVE, QS_ALLPOSTMESSAGE, 0,
+                  WAIT_TIMEOUT},
+        seen_case{"allpost_taken_by_filtered_look", nullptr, WM_USER + 1, WM_USER + 1, PM_REMOVE, QS_ALLPOSTMESSAGE,
+                  0, WAIT_TIMEOUT},
+        seen_case{"send_only_mask", nullptr, 0, 0, PM_NOREMOVE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE,
+                  WAIT_TIMEOUT}),
     [](const auto &info) { return std::string(info.param.what); });
 
 TEST(MsgWait, AMessageNewSinceTheLastLookWakesWithEitherFlag) {
-  for (DWORD flags : {0u, static_cast<DWORD>(MWMO_INPUTAVAILABLE)}) {
+  for (DWORD flags : std::initializer_list<DWORD>{0u, static_cast<DWORD>(MWMO_INPUTAVAILABLE)}) {
     drain_queue();
     post_self(WM_USER + 2);
     EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, flags), input);
@@ -65,6 +75,10 @@ TEST(MsgWait, GetQueueStatusReportsWhatIsQueuedAndWhatIsNew) {
   EXPECT_EQ(GetQueueStatus(QS_POSTMESSAGE), static_cast<DWORD>(MAKELONG(0, QS_POSTMESSAGE))) << "no longer new";
   drain_queue();
   EXPECT_EQ(GetQueueStatus(QS_POSTMESSAGE), 0u);
+  post_self(WM_USER + 3);
+  MSG m;
+  PeekMessageW(&m, nullptr, WM_USER + 3, WM_USER + 3, PM_REMOVE);
+  EXPECT_EQ(GetQueueStatus(QS_ALLPOSTMESSAGE), 0u) << "what is no longer queued is not new";
 }
 
 TEST(MsgWait, HandlesComeBeforeTheQueue) {
@@ -120,6 +134,9 @@ TEST(MsgWait, AnEventSetFromAnotherThreadWakesABlockedWaiter) {
 }
 
 TEST(MsgWait, BadArgumentsFail) {
+  // Wine checks only the handles; Windows also refuses a 64th handle (the
+  // queue takes the last place), unknown flags and unknown wake bits.
+  const bool checks_all = !is_wine();
   unique_handle e(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   HANDLE closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   CloseHandle(closed);
@@ -136,6 +153,7 @@ TEST(MsgWait, BadArgumentsFail) {
       {1, &closed, QS_ALLINPUT, 0, ERROR_INVALID_HANDLE},
   };
   for (const bad_case &c : cases) {
+    if (!checks_all && c.error != ERROR_INVALID_HANDLE) continue;
     SetLastError(0);
     EXPECT_EQ(MsgWaitForMultipleObjectsEx(c.count, c.handles, 0, c.mask, c.flags), WAIT_FAILED);
     EXPECT_EQ(GetLastError(), c.error);

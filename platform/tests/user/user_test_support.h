@@ -74,4 +74,10 @@ inline std::vector<UINT> take_all_ids(HWND filter = nullptr, UINT min = 0, UINT 
   return ids;
 }
 
+// Wine answers some bad input differently from Windows; those checks say so.
+inline bool is_wine() {
+  HMODULE ntdll = GetModuleHandleW(TEXT("ntdll.dll"));
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 }  // namespace qm_test

@@ -57,6 +57,9 @@ TEST(RegisteredMessages, OneIdPerNameWhateverTheCase) {
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
   EXPECT_GE(c, 0xC000u);
+  SetLastError(0);
+  EXPECT_EQ(RegisterWindowMessageW(TEXT("")), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
 }
 
 TEST(Classes, RegisterTwiceFailsUnregisterUnknownFails) {
@@ -125,7 +128,7 @@ TEST(Creation, RefusedByWmCreateTheWindowIsDestroyed) {
   HWND w = cls.create();
   create_answer = 0;
   EXPECT_EQ(w, nullptr);
-  EXPECT_EQ(seen, (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}));
+  EXPECT_EQ(seen, (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_NCDESTROY}));
 }
 
 TEST(Creation, RefusedByWmNcCreateNoWindowIsMade) {
@@ -145,7 +148,10 @@ TEST(Creation, AnUnknownClassIsRefused) {
   EXPECT_EQ(CreateWindowExW(0, TEXT("qm-test-no-such-class"), nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
                             nullptr),
             nullptr);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
+  // Wine answers ERROR_CLASS_DOES_NOT_EXIST.
+  if (!is_wine()) {
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
+  }
 }
 
 TEST(Destruction, DestroyThenNcDestroyAndTheHandleIsDead) {
@@ -158,13 +164,26 @@ TEST(Destruction, DestroyThenNcDestroyAndTheHandleIsDead) {
   EXPECT_FALSE(IsWindow(w));
   SetLastError(0);
   EXPECT_FALSE(DestroyWindow(w));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  // Wine answers ERROR_ACCESS_DENIED for any window not of this thread.
+  if (!is_wine()) {
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  }
   SetLastError(0);
   EXPECT_EQ(GetWindowLongPtrW(w, GWLP_USERDATA), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
   SetLastError(0);
   EXPECT_EQ(GetWindowThreadProcessId(w, nullptr), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+TEST(Destruction, MessagesPostedToTheWindowGoWithIt) {
+  window_class cls(recording_proc);
+  HWND w = cls.create();
+  drain_queue();
+  PostMessageW(w, WM_USER + 1, 0, 0);
+  PostThreadMessageW(GetCurrentThreadId(), WM_USER + 2, 0, 0);
+  DestroyWindow(w);
+  EXPECT_EQ(take_all_ids(), (std::vector<UINT>{WM_USER + 2}));
 }
 
 TEST(Destruction, OnlyTheOwnerThreadMayDestroy) {
