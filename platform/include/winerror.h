@@ -274,3 +274,6 @@ inline constexpr HRESULT HRESULT_FROM_WIN32(unsigned long x) {
 #ifndef ERROR_CANNOT_FIND_WND_CLASS
 #  define ERROR_CANNOT_FIND_WND_CLASS 1407L
 #endif
+#ifndef ERROR_GEN_FAILURE
+#  define ERROR_GEN_FAILURE 31L
+#endif
