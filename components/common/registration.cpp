@@ -87,6 +87,8 @@ LONG unregister_class(const coclass &cls) {
 }  // namespace
 
 HRESULT register_server(std::span<const coclass> classes) {
+  // Without the module's own handle the path would be the process's.
+  if (!module_handle()) return E_UNEXPECTED;
   const std::u16string path = module_path();
   if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
   for (const coclass &cls : classes)
