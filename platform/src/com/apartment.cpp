@@ -1,0 +1,231 @@
+#include "com/apartment.h"
+
+#include "com/channel.h"
+#include "com/class_table.h"
+#include "com/proxy_manager.h"
+#include "com/stub.h"
+#include "com/thread_state.h"
+
+namespace qm::com {
+
+namespace {
+
+constexpr WCHAR window_class[] = u"QmComApartmentWindow";
+
+LRESULT CALLBACK apartment_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == call_message() && message != 0) {
+    apartment *home = this_thread().apartment.get();
+    if (home && home->window() == hwnd) home->serve(static_cast<std::uint64_t>(lParam));
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+bool register_window_class() {
+  static const bool registered = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = apartment_window_proc;
+    wc.lpszClassName = window_class;
+    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  }();
+  return registered;
+}
+
+}  // namespace
+
+UINT call_message() {
+  static const UINT id = RegisterWindowMessageW(u"QmComApartmentCall");
+  return id;
+}
+
+apartment::apartment(apartment_kind kind, DWORD thread_id) : kind_(kind), thread_id_(thread_id) {}
+
+apartment::~apartment() = default;
+
+bool apartment::runs_here() const { return kind_ == apartment_kind::mta || thread_id_ == GetCurrentThreadId(); }
+
+bool apartment::ended() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return ended_;
+}
+
+HRESULT apartment::create_window() {
+  if (!register_window_class() || call_message() == 0) return E_OUTOFMEMORY;
+  window_ = CreateWindowExW(0, window_class, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  if (!window_) {
+    const DWORD error = GetLastError();
+    return error ? HRESULT_FROM_WIN32(error) : E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+bool apartment::post(work_item *item) {
+  std::uint64_t id;
+  HWND target;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (ended_ || !window_) return false;
+    id = next_item_++;
+    pending_.emplace(id, item);
+    target = window_;
+  }
+  if (PostMessageW(target, call_message(), 0, static_cast<LPARAM>(id))) return true;
+  std::lock_guard<std::mutex> lock(mu_);
+  return pending_.erase(id) == 0;  // already taken by end(): it was cancelled
+}
+
+void apartment::serve(std::uint64_t id) {
+  work_item *item = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = pending_.find(id);
+    if (it == pending_.end()) return;
+    item = it->second;
+    pending_.erase(it);
+  }
+  item->execute();
+}
+
+HRESULT apartment::export_object(IUnknown *identity, stub **out) {
+  *out = nullptr;
+  stub *found = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (ended_) {
+      found = nullptr;
+    } else {
+      auto it = exports_.find(identity);
+      if (it != exports_.end()) {
+        found = it->second;
+        found->add_ref();
+      } else {
+        stub *created = new stub(shared_from_this(), identity);
+        exports_.emplace(identity, created);
+        *out = created;
+        return S_OK;
+      }
+    }
+  }
+  identity->Release();
+  if (!found) return CO_E_NOTINITIALIZED;
+  *out = found;
+  return S_OK;
+}
+
+stub *apartment::find_export(IUnknown *identity) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = exports_.find(identity);
+  if (it == exports_.end()) return nullptr;
+  it->second->add_ref();
+  return it->second;
+}
+
+void apartment::disconnect_export(IUnknown *identity) {
+  stub *s = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = exports_.find(identity);
+    if (it == exports_.end()) return;
+    s = it->second;
+    exports_.erase(it);
+  }
+  finish_unexported(s);
+}
+
+namespace {
+
+// Disconnects an unexported stub on its home thread.
+class unexport_item final : public work_item {
+ public:
+  explicit unexport_item(stub *s) : stub_(s) {}
+  void execute() override { finish(); }
+  void cancel() override { finish(); }
+
+ private:
+  void finish() {
+    finish_unexported(stub_);
+    delete this;
+  }
+  stub *stub_;
+};
+
+}  // namespace
+
+void apartment::unexport_if_unused(IUnknown *identity, stub *s) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (ended_) return;
+    auto it = exports_.find(identity);
+    // Only a pointer compare until the entry proves s alive.
+    if (it == exports_.end() || it->second != s || s->use_count() != 1) return;
+    exports_.erase(it);
+  }
+  // The table's reference is ours now; nobody else can reach s.
+  if (runs_here()) {
+    finish_unexported(s);
+    return;
+  }
+  auto *item = new unexport_item(s);
+  if (!post(item)) {
+    delete item;
+    // Ended meanwhile: its thread is done with its objects, so this one
+    // goes now. Otherwise the thread lost its queue and the object stays
+    // (never released on a foreign thread).
+    if (ended()) finish_unexported(s);
+  }
+}
+
+HRESULT apartment::import_object(stub *s, proxy_manager **out) {
+  *out = nullptr;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (ended_) return CO_E_NOTINITIALIZED;
+  auto it = imports_.find(s);
+  if (it != imports_.end() && it->second->try_add_ref()) {
+    *out = it->second;
+    return S_OK;
+  }
+  s->add_ref();
+  auto *m = new proxy_manager(shared_from_this(), s);
+  imports_[s] = m;
+  *out = m;
+  return S_OK;
+}
+
+void apartment::forget_import(stub *s, proxy_manager *m) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = imports_.find(s);
+  if (it != imports_.end() && it->second == m) imports_.erase(it);
+}
+
+void apartment::end() {
+  std::unordered_map<std::uint64_t, work_item *> items;
+  std::unordered_map<IUnknown *, stub *> objects;
+  std::vector<proxy_manager *> proxies;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (ended_) return;
+    ended_ = true;
+    items.swap(pending_);
+    objects.swap(exports_);
+    for (auto &entry : imports_)
+      if (entry.second->try_add_ref()) proxies.push_back(entry.second);
+    imports_.clear();
+  }
+  // Calls still queued fail; releases queued here are done now.
+  for (auto &entry : items) entry.second->cancel();
+  // The objects homed here go first, while the proxies they may call out
+  // through still work.
+  for (auto &entry : objects) finish_unexported(entry.second);
+  for (proxy_manager *m : proxies) {
+    m->disconnect();
+    m->Release();
+  }
+  revoke_class_objects_of(this);
+  if (window_) {
+    DestroyWindow(window_);
+    window_ = nullptr;
+  }
+}
+
+}  // namespace qm::com

@@ -1,0 +1,89 @@
+// Apartments: the MTA of the process and one STA per thread that asked for
+// one. An apartment owns the table of its objects that other apartments
+// reach (stubs) and the table of proxies it holds to objects elsewhere.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace qm::com {
+
+class stub;
+class proxy_manager;
+
+// Work for an apartment's thread: a call, or a release to do at home.
+class work_item {
+ public:
+  virtual ~work_item() = default;
+  virtual void execute() = 0;  // on the apartment's thread
+  virtual void cancel() = 0;   // the apartment ended first (on the ending thread)
+};
+
+enum class apartment_kind { sta, mta };
+
+class apartment : public std::enable_shared_from_this<apartment> {
+ public:
+  apartment(apartment_kind kind, DWORD thread_id);
+  ~apartment();
+  apartment(const apartment &) = delete;
+  apartment &operator=(const apartment &) = delete;
+
+  apartment_kind kind() const { return kind_; }
+  bool is_sta() const { return kind_ == apartment_kind::sta; }
+  DWORD thread_id() const { return thread_id_; }
+  // The calling thread may run this apartment's code directly: the STA's
+  // own thread, or any thread for the MTA (its objects are free-threaded).
+  bool runs_here() const;
+  bool ended() const;
+
+  // STA only: the hidden window through which calls arrive.
+  HRESULT create_window();
+  HWND window() const { return window_; }
+
+  // STA only: queues item for the apartment's thread and wakes it with a
+  // message for its window. False once the apartment has ended (the item
+  // is then neither run nor cancelled).
+  bool post(work_item *item);
+  // Runs the posted item id (window procedure, on the STA's thread).
+  void serve(std::uint64_t id);
+
+  // A referenced stub for the object whose IUnknown is identity (the
+  // caller's reference to identity is taken over).
+  HRESULT export_object(IUnknown *identity, stub **out);
+  // Called when only the table still refers to s.
+  void unexport_if_unused(IUnknown *identity, stub *s);
+  stub *find_export(IUnknown *identity);  // referenced, or null
+  // CoDisconnectObject on the home thread: the object's proxies elsewhere
+  // fail from now on and the references they held are released.
+  void disconnect_export(IUnknown *identity);
+
+  // A referenced proxy manager in this apartment for s.
+  HRESULT import_object(stub *s, proxy_manager **out);
+  void forget_import(stub *s, proxy_manager *m);
+
+  // The last CoUninitialize of the apartment (on an STA's own thread):
+  // fails queued calls, releases the objects homed here and disconnects
+  // the proxies held here.
+  void end();
+
+ private:
+  const apartment_kind kind_;
+  const DWORD thread_id_;
+  HWND window_ = nullptr;
+
+  mutable std::mutex mu_;
+  bool ended_ = false;
+  std::uint64_t next_item_ = 1;
+  std::unordered_map<std::uint64_t, work_item *> pending_;
+  std::unordered_map<IUnknown *, stub *> exports_;
+  std::unordered_map<stub *, proxy_manager *> imports_;
+};
+
+using apartment_ptr = std::shared_ptr<apartment>;
+
+}  // namespace qm::com

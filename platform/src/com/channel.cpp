@@ -1,0 +1,151 @@
+#include "com/channel.h"
+
+#include <utility>
+#include <vector>
+
+#include "com/thread_state.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#  include <immintrin.h>
+#  define QM_CPU_RELAX() _mm_pause()
+#elif defined(__aarch64__)
+#  define QM_CPU_RELAX() __asm__ __volatile__("yield")
+#else
+#  define QM_CPU_RELAX() ((void)0)
+#endif
+
+namespace qm::com {
+
+namespace {
+
+// A caller that is not an STA spins this many rounds before sleeping: a
+// call into a busy-but-quick apartment then costs no sleep and wake-up.
+constexpr int spin_rounds = 4000;
+
+class call_item final : public work_item {
+ public:
+  call_item(call_function fn, void *context, wait_slot &slot, HANDLE wake)
+      : fn_(fn), context_(context), slot_(slot), wake_(wake) {}
+
+  void execute() override {
+    // The home thread may have its own error object pending (an STA that
+    // is itself waiting for a call): keep it apart from this call's.
+    IErrorInfo *own = take_error_info();
+    fn_(context_);
+    error_ = take_error_info();
+    replace_error_info(own);
+    complete(S_OK);
+  }
+  void cancel() override { complete(RPC_E_DISCONNECTED); }
+
+  HRESULT status() const { return status_; }
+  IErrorInfo *take_error() { return std::exchange(error_, nullptr); }
+
+ private:
+  void complete(HRESULT status) {
+    status_ = status;
+    // The caller may return as soon as it sees done: take what the wake-up
+    // needs first (the slot belongs to the caller's thread and stays).
+    wait_slot &slot = slot_;
+    const HANDLE wake = wake_;
+    slot.done.store(1, std::memory_order_release);
+    if (wake) SetEvent(wake);
+    else slot.done.notify_one();
+  }
+
+  call_function fn_;
+  void *context_;
+  wait_slot &slot_;
+  HANDLE wake_;
+  HRESULT status_ = S_OK;
+  IErrorInfo *error_ = nullptr;
+};
+
+void blocking_wait(wait_slot &slot) {
+  for (int i = 0; i < spin_rounds; ++i) {
+    if (slot.done.load(std::memory_order_acquire)) return;
+    QM_CPU_RELAX();
+  }
+  while (!slot.done.load(std::memory_order_acquire)) slot.done.wait(0, std::memory_order_acquire);
+}
+
+// The modal loop of an STA waiting for its call: it dispatches the
+// messages of its windows (incoming calls among them) and leaves thread
+// messages for the thread's own loop, in their order.
+void modal_wait(wait_slot &slot) {
+  std::vector<MSG> deferred;
+  while (!slot.done.load(std::memory_order_acquire)) {
+    const DWORD woke =
+        MsgWaitForMultipleObjectsEx(1, &slot.event, INFINITE, QS_ALLINPUT | QS_ALLPOSTMESSAGE, MWMO_INPUTAVAILABLE);
+    if (woke == WAIT_OBJECT_0) continue;
+    if (woke != WAIT_OBJECT_0 + 1) {
+      // No message wait to be had: wait for the reply alone.
+      while (!slot.done.load(std::memory_order_acquire)) WaitForSingleObject(slot.event, INFINITE);
+      break;
+    }
+    MSG m;
+    while (!slot.done.load(std::memory_order_acquire) && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.hwnd == nullptr) deferred.push_back(m);
+      else DispatchMessageW(&m);
+    }
+  }
+  for (const MSG &m : deferred) PostThreadMessageW(GetCurrentThreadId(), m.message, m.wParam, m.lParam);
+}
+
+wait_slot &next_slot(thread_state &t) {
+  if (t.call_depth == t.slots.size()) t.slots.push_back(std::make_unique<wait_slot>());
+  return *t.slots[t.call_depth];
+}
+
+struct depth_scope {
+  explicit depth_scope(thread_state &t) : t_(t) { ++t_.call_depth; }
+  ~depth_scope() { --t_.call_depth; }
+  thread_state &t_;
+};
+
+struct mta_call_scope {
+  mta_call_scope(thread_state &t, apartment_ptr mta) : t_(t), saved_(std::move(t.mta_call)) {
+    t_.mta_call = std::move(mta);
+  }
+  ~mta_call_scope() { t_.mta_call = std::move(saved_); }
+  thread_state &t_;
+  apartment_ptr saved_;
+};
+
+}  // namespace
+
+HRESULT run_in(apartment &home, call_function fn, void *context) {
+  thread_state &t = this_thread();
+  if (!home.is_sta()) {
+    // Objects of the MTA are free-threaded: the call runs on this thread,
+    // inside the MTA for its length.
+    if (home.ended()) return RPC_E_DISCONNECTED;
+    if (t.apartment.get() == &home && !t.mta_call) {
+      fn(context);
+    } else {
+      mta_call_scope scope(t, home.shared_from_this());
+      fn(context);
+    }
+    return S_OK;
+  }
+  if (home.thread_id() == GetCurrentThreadId()) {
+    if (home.ended()) return RPC_E_DISCONNECTED;
+    fn(context);
+    return S_OK;
+  }
+
+  wait_slot &slot = next_slot(t);
+  depth_scope depth(t);
+  const bool sta_caller = t.apartment && t.apartment->is_sta();
+  if (sta_caller && !slot.event) slot.event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  const HANDLE wake = sta_caller ? slot.event : nullptr;
+  slot.done.store(0, std::memory_order_relaxed);
+  call_item item(fn, context, slot, wake);
+  if (!home.post(&item)) return RPC_E_DISCONNECTED;
+  if (wake) modal_wait(slot);
+  else blocking_wait(slot);
+  replace_error_info(item.take_error());
+  return item.status();
+}
+
+}  // namespace qm::com

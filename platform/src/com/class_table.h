@@ -1,0 +1,17 @@
+// Class objects registered by the process itself (CoRegisterClassObject);
+// they take precedence over the registry.
+#pragma once
+#include <windows.h>
+
+#include "com/apartment.h"
+
+namespace qm::com {
+
+// A referenced packet of the class object of clsid visible to a request
+// for context clsctx, or null.
+IUnknown *find_registered_class(REFCLSID clsid, DWORD clsctx);
+
+// The apartment ended: its registrations go with it.
+void revoke_class_objects_of(apartment *a);
+
+}  // namespace qm::com

@@ -1,0 +1,126 @@
+#include "com/thread_state.h"
+
+#include <mutex>
+
+#include "com/init.h"
+
+namespace qm::com {
+
+namespace {
+
+// The MTA exists while some thread is in it; the layer may also hold it.
+struct mta_registry {
+  std::mutex mu;
+  apartment_ptr mta;
+  unsigned members = 0;
+  bool held = false;
+};
+
+mta_registry &mtas() {
+  static mta_registry *registry = new mta_registry;  // outlives every thread
+  return *registry;
+}
+
+struct main_sta_registry {
+  std::mutex mu;
+  std::weak_ptr<apartment> sta;
+};
+
+main_sta_registry &main_stas() {
+  static main_sta_registry *registry = new main_sta_registry;
+  return *registry;
+}
+
+}  // namespace
+
+wait_slot::~wait_slot() {
+  if (event) CloseHandle(event);
+}
+
+thread_state &this_thread() {
+  thread_local thread_state state;
+  return state;
+}
+
+thread_state::~thread_state() {
+  if (apartment) {
+    init_count = 1;
+    leave_apartment(*this, /*thread_exiting=*/true);
+  }
+  if (IErrorInfo *e = error) {
+    error = nullptr;
+    e->Release();
+  }
+}
+
+apartment *current_apartment() {
+  thread_state &t = this_thread();
+  if (t.mta_call) return t.mta_call.get();
+  return t.apartment.get();
+}
+
+apartment_ptr current_apartment_ptr() {
+  thread_state &t = this_thread();
+  return t.mta_call ? t.mta_call : t.apartment;
+}
+
+apartment_ptr live_mta() {
+  mta_registry &r = mtas();
+  std::lock_guard<std::mutex> lock(r.mu);
+  return r.mta;
+}
+
+apartment_ptr held_mta() {
+  mta_registry &r = mtas();
+  std::lock_guard<std::mutex> lock(r.mu);
+  if (!r.mta) r.mta = std::make_shared<qm::com::apartment>(apartment_kind::mta, 0);
+  r.held = true;
+  return r.mta;
+}
+
+apartment_ptr join_mta() {
+  mta_registry &r = mtas();
+  std::lock_guard<std::mutex> lock(r.mu);
+  if (!r.mta) r.mta = std::make_shared<qm::com::apartment>(apartment_kind::mta, 0);
+  ++r.members;
+  return r.mta;
+}
+
+void leave_mta(const apartment_ptr &mta) {
+  mta_registry &r = mtas();
+  apartment_ptr ending;
+  {
+    std::lock_guard<std::mutex> lock(r.mu);
+    if (r.mta != mta) return;
+    if (--r.members == 0 && !r.held) ending = std::move(r.mta);
+  }
+  if (ending) ending->end();
+}
+
+apartment_ptr main_sta() {
+  main_sta_registry &r = main_stas();
+  std::lock_guard<std::mutex> lock(r.mu);
+  return r.sta.lock();
+}
+
+void offer_main_sta(const apartment_ptr &sta) {
+  main_sta_registry &r = main_stas();
+  std::lock_guard<std::mutex> lock(r.mu);
+  if (r.sta.expired()) r.sta = sta;
+}
+
+void replace_error_info(IErrorInfo *perrinfo) {
+  thread_state &t = this_thread();
+  IErrorInfo *old = t.error;
+  t.error = perrinfo;
+  if (old) old->Release();
+}
+
+IErrorInfo *take_error_info() {
+  thread_state &t = this_thread();
+  IErrorInfo *e = t.error;
+  t.error = nullptr;
+  return e;
+}
+
+}  // namespace qm::com
