@@ -2,6 +2,7 @@
 #include "quillmere/jni/natives.h"
 
 using namespace quillmere::jni;
+using namespace QmWizCOMLib;
 
 extern "C" {
 

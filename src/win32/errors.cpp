@@ -36,6 +36,9 @@ std::string type_name_of(const std::exception &e) {
 
 void throw_java_exception(JNIEnv *env, const WCHAR *format, ...) {
   if (!env) return;
+  // An exception already pending (the JVM's own, from a failed JNI call) is
+  // the one the caller sees; JNI must not be called over it.
+  if (env->ExceptionCheck()) return;
   local_ref<jclass> cls(env, env->FindClass("java/lang/Exception"));
   if (!cls) return;
   jmethodID ctor = env->GetMethodID(cls.get(), "<init>", "(Ljava/lang/String;)V");

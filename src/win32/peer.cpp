@@ -1,5 +1,7 @@
 #include "quillmere/jni/peer.h"
 
+#include <optional>
+
 #include "quillmere/jni/errors.h"
 #include "quillmere/jni/local_ref.h"
 #include "quillmere/jni/sta_thread.h"
@@ -86,7 +88,10 @@ void close_peer(JNIEnv *env, jobject obj) {
 }
 
 void construct_peer(JNIEnv *env, jobject obj, const CLSID &clsid, const WCHAR *failure_message) {
+  if (!env) return;
   guarded(env, [&] {
+    // A Java exception already raised on the way (a null object, a missing
+    // field) is the one the caller sees.
     if (!create_peer(env, obj, &clsid) && !env->ExceptionCheck()) throw_java_exception(env, OLESTR("%ls"), failure_message);
   });
 }
@@ -107,11 +112,20 @@ jobject new_java_SigObj(JNIEnv *env, IUnknown *object) {
   }
   STAThread *sta = start_apartment(env);
   if (!sta) return nullptr;
-  IStream *stream = nullptr;
-  if (FAILED(CoMarshalInterThreadInterfaceInStream(IID_IUnknown, object, &stream))) return nullptr;
-  const auto cookie = static_cast<DWORD>(sta->request(WM_STA_REGISTER, reinterpret_cast<LONG_PTR>(stream)));
+  com_ptr<IStream> stream;
+  if (FAILED(CoMarshalInterThreadInterfaceInStream(IID_IUnknown, object, stream.put()))) return nullptr;
+  // Once delivered, the apartment thread frees the stream, whatever happens.
+  const std::optional<LONG_PTR> registered = sta->try_request(WM_STA_REGISTER, reinterpret_cast<LONG_PTR>(stream.get()));
+  if (!registered) {
+    CoReleaseMarshalData(stream.get());
+    return nullptr;
+  }
+  (void)stream.detach();
+  const auto cookie = static_cast<DWORD>(*registered);
   if (cookie == 0) return nullptr;
-  return env->NewObject(cls.get(), ctor, static_cast<jlong>(cookie));
+  jobject result = env->NewObject(cls.get(), ctor, static_cast<jlong>(cookie));
+  if (!result) sta->request(WM_STA_REVOKE, static_cast<LONG_PTR>(cookie));  // no Java object will ever close it
+  return result;
 }
 
 }  // namespace quillmere::jni

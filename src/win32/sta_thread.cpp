@@ -1,6 +1,5 @@
 #include "quillmere/jni/sta_thread.h"
 
-#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -10,23 +9,19 @@ namespace quillmere::jni {
 
 std::atomic<STAThread *> STAThread::instance_{nullptr};
 
-// Stops the apartment thread when the process ends (a static destructor,
-// so after DllMain's DLL_PROCESS_DETACH).
-struct sta_thread_owner {
-  ~sta_thread_owner() {
-    if (STAThread *sta = STAThread::instance_.exchange(nullptr)) {
-      sta->exiting_ = true;
-      delete sta;
-    }
-  }
-};
-static sta_thread_owner owner;
-
 namespace {
 
+// How long process end waits for the apartment thread to leave. The thread
+// makes no JNI call once the process ends, so it normally takes no time;
+// the limit only guards against a peer that never returns.
+constexpr DWORD process_end_wait_ms = 5000;
+
+HRESULT initialize_apartment() { return CoInitialize(nullptr); }
+std::atomic<apartment_initializer> apartment_init{&initialize_apartment};
+
 std::mutex &creation_lock() {
-  static std::mutex *m = new std::mutex;
-  return *m;
+  static std::mutex *lock = new std::mutex;  // outlives every static destructor
+  return *lock;
 }
 
 bool is_request(UINT message) { return message >= WM_STA_CREATE && message <= WM_STA_FACTORY; }
@@ -37,51 +32,82 @@ void ensure_queue() {
   PeekMessageW(&m, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
 }
 
+DWORD requester_of(WPARAM wparam) { return static_cast<DWORD>(wparam & 0xFFFFFFFFu); }
+WPARAM hresult_param(HRESULT hr) { return static_cast<WPARAM>(static_cast<LONG_PTR>(hr)); }
+
+// Stops the apartment thread when the process ends: a static destructor,
+// so it runs after DllMain's DLL_PROCESS_DETACH.
+struct apartment_stopper {
+  ~apartment_stopper() { STAThread::shutdown(true); }
+};
+apartment_stopper stopper;
+
 }  // namespace
+
+apartment_initializer set_apartment_initializer(apartment_initializer init) noexcept {
+  return apartment_init.exchange(init ? init : &initialize_apartment);
+}
+
+STAThread::java_scope::java_scope(STAThread &sta) noexcept : sta_(sta) {
+  // Announce first, then look: shutdown sets the flag first, then looks at
+  // the count, so one of the two always sees the other.
+  sta_.in_java_.fetch_add(1);
+  entered_ = !sta_.process_ending_.load();
+  if (!entered_) sta_.in_java_.fetch_sub(1);
+}
+
+STAThread::java_scope::~java_scope() {
+  if (!entered_) return;
+  sta_.java_runs_.fetch_add(1);
+  sta_.in_java_.fetch_sub(1);
+}
 
 STAThread *STAThread::instance(JavaVM *vm) {
   if (STAThread *sta = current()) return sta;
   std::lock_guard<std::mutex> guard(creation_lock());
   if (STAThread *sta = current()) return sta;
-  std::unique_ptr<STAThread> sta(new STAThread(vm));
-  if (!sta->started_) return nullptr;  // its destructor joins the thread that gave up
-  instance_.store(sta.get(), std::memory_order_release);
-  return sta.release();
+  auto *sta = new STAThread(vm);
+  if (!sta->started_) {
+    // The thread gave up (or never ran) and has ended: nothing uses it.
+    sta->join(INFINITE);
+    delete sta;
+    return nullptr;
+  }
+  instance_.store(sta, std::memory_order_release);
+  return sta;
+}
+
+void STAThread::shutdown(bool process_ending) noexcept {
+  STAThread *sta = current();
+  if (!sta) return;
+  sta->request_stop(process_ending);
+  // At process end the instance stays allocated: threads still inside a
+  // native may hold it; their requests now fail at once.
+  if (process_ending && sta->in_java_.load() != 0) return;  // blocked in a JVM that is going away
+  if (sta->join(process_ending ? process_end_wait_ms : INFINITE)) sta->git_.reset();
 }
 
 STAThread::STAThread(JavaVM *vm) : vm_(vm) {
-  ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ready_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  stop_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!ready_ || !stop_) return;
-  thread_ = CreateThread(nullptr, 0, thread_main, this, 0, nullptr);
+  thread_.reset(CreateThread(nullptr, 0, thread_main, this, 0, nullptr));
   if (!thread_) return;
   // The thread sets the ready event once its GIT exists, and also when it
-  // gives up (COM could not be initialised), so this never waits for ever.
-  const HANDLE waits[2] = {ready_, thread_};
+  // gives up because COM could not be initialised; its end counts too.
+  const HANDLE waits[2] = {ready_.get(), thread_.get()};
   WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-  CloseHandle(ready_);
-  ready_ = nullptr;
+  ready_.reset();
 }
 
-STAThread::~STAThread() {
-  if (stop_) {
-    SetEvent(stop_);
-    if (thread_) {
-      // At process end the thread may be held by a JVM that is going away;
-      // never wait on it for long then.
-      const DWORD limit = exiting_ ? 2000 : INFINITE;
-      WaitForSingleObject(thread_, limit);
-    }
-  }
-  if (!finished_ && thread_) {
-    // Still running: leave it what it uses.
-    (void)git_.detach();
-    return;
-  }
-  if (thread_) CloseHandle(thread_);
-  if (stop_) CloseHandle(stop_);
-  if (ready_) CloseHandle(ready_);
-  git_.reset();
+void STAThread::request_stop(bool process_ending) noexcept {
+  if (process_ending) process_ending_.store(true);
+  stopping_.store(true);
+  if (stop_) SetEvent(stop_.get());
+}
+
+bool STAThread::join(DWORD milliseconds) noexcept {
+  return !thread_ || WaitForSingleObject(thread_.get(), milliseconds) == WAIT_OBJECT_0;
 }
 
 DWORD WINAPI STAThread::thread_main(LPVOID self) {
@@ -97,55 +123,73 @@ void STAThread::run() {
   ensure_queue();
   JNIEnv *env = nullptr;
   if (vm_ && vm_->AttachCurrentThreadAsDaemon(reinterpret_cast<void **>(&env), nullptr) == JNI_OK) env_ = env;
-  thread_id_ = GetCurrentThreadId();
+  thread_id_.store(GetCurrentThreadId(), std::memory_order_release);
 
-  const HRESULT init = CoInitialize(nullptr);
-  if (SUCCEEDED(init)) {
+  if (SUCCEEDED(apartment_init.load()())) {
     CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER, IID_IGlobalInterfaceTable, git_.put_void());
     started_ = true;
-    SetEvent(ready_);
-
-    for (;;) {
-      const DWORD woke = MsgWaitForMultipleObjectsEx(1, &stop_, INFINITE, QS_ALLINPUT | QS_ALLPOSTMESSAGE, MWMO_INPUTAVAILABLE);
-      if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) break;
-      MSG m;
-      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        // Requests are thread messages; COM's calls arrive for its window.
-        if (m.hwnd == nullptr) on_message(m.message, m.wParam, m.lParam);
-        DispatchMessageW(&m);
-        report_pending_java_exception();
-      }
-    }
+    SetEvent(ready_.get());
+    serve_until_stopped();
     refuse_queued_requests();
     CoUninitialize();
   } else {
-    SetEvent(ready_);  // the constructor sees started_ == false
+    SetEvent(ready_.get());  // the constructor sees started_ == false
   }
-  if (env_ && !exiting_) vm_->DetachCurrentThread();
-  finished_ = true;
+  if (env_) {
+    java_scope scope(*this);
+    if (scope.entered()) vm_->DetachCurrentThread();
+  }
+}
+
+void STAThread::serve_until_stopped() {
+  unsigned reported_runs = java_runs_.load();
+  for (;;) {
+    const DWORD woke =
+        MsgWaitForMultipleObjectsEx(1, stop_.address(), INFINITE, QS_ALLINPUT | QS_ALLPOSTMESSAGE, MWMO_INPUTAVAILABLE);
+    if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) return;
+    MSG m;
+    while (!stopping_.load(std::memory_order_relaxed) && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      // Requests are thread messages; COM's calls arrive for its window, and
+      // a window message with a request's id is not a request.
+      if (m.hwnd == nullptr) on_message(m.message, m.wParam, m.lParam);
+      DispatchMessageW(&m);
+      if (java_runs_.load() != reported_runs) {
+        report_pending_java_exception();
+        reported_runs = java_runs_.load();
+      }
+    }
+    if (stopping_.load(std::memory_order_relaxed)) return;
+  }
 }
 
 void STAThread::report_pending_java_exception() noexcept {
-  if (env_ && !exiting_ && env_->ExceptionCheck()) {
+  if (!env_) return;
+  java_scope scope(*this);
+  if (scope.entered() && env_->ExceptionCheck()) {
     env_->ExceptionDescribe();
     env_->ExceptionClear();
   }
 }
 
 // Answers every request still queued with its failure result, so that no
-// requester waits for ever; a stream to register is released unread.
+// requester waits for ever; a stream to register is released unread. Calls
+// into the apartment that are already queued are still served.
 void STAThread::refuse_queued_requests() {
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    if (m.hwnd != nullptr || !is_request(m.message)) continue;
+    if (m.hwnd != nullptr) {
+      DispatchMessageW(&m);
+      continue;
+    }
+    if (!is_request(m.message)) continue;
     if (m.message == WM_STA_REGISTER && m.lParam) {
       com_ptr<IUnknown> unread;
       CoGetInterfaceAndReleaseStream(reinterpret_cast<IStream *>(m.lParam), IID_IUnknown, unread.put_void());
     }
-    const auto requester = static_cast<DWORD>(m.wParam & 0xFFFFFFFFu);
+    const DWORD requester = requester_of(m.wParam);
     if (requester == 0) continue;
-    const WPARAM status = m.message == WM_STA_CREATE ? static_cast<WPARAM>(static_cast<LONG_PTR>(E_ABORT)) : 0;
-    PostThreadMessageW(requester, m.message + 10, status, 0);
+    const bool has_status = m.message == WM_STA_CREATE || m.message == WM_STA_FACTORY;
+    PostThreadMessageW(requester, m.message + 10, has_status ? hresult_param(E_ABORT) : 0, 0);
   }
 }
 
@@ -156,20 +200,49 @@ LONG_PTR STAThread::create_object(DWORD requester, const CLSID *clsid) {
     com_ptr<IUnknown> object;
     hr = clsid ? CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.put_void()) : E_POINTER;
     if (FAILED(hr)) throw com_error(hr);
-    if (git_ && FAILED(git_->RegisterInterfaceInGlobal(object.get(), IID_IUnknown, &cookie))) cookie = 0;
+    if (!git_ || FAILED(git_->RegisterInterfaceInGlobal(object.get(), IID_IUnknown, &cookie))) cookie = 0;
   } catch (const com_error &e) {
     hr = e.hresult();
     cookie = 0;
   } catch (...) {
     cookie = 0;
   }
-  if (requester != 0)
-    PostThreadMessageW(requester, WM_STA_CREATE_REPLY, static_cast<WPARAM>(static_cast<LONG_PTR>(hr)), static_cast<LPARAM>(cookie));
+  if (requester != 0) PostThreadMessageW(requester, WM_STA_CREATE_REPLY, hresult_param(hr), static_cast<LPARAM>(cookie));
   return cookie;
 }
 
+// Builds the factory's object and marshals it into a stream; the stream's
+// reference is then the only one.
+LONG_PTR STAThread::build_with_factory(ObjectFactory *factory, HRESULT &hr) {
+  hr = E_POINTER;
+  if (!factory) return 0;
+  IStream *stream = nullptr;
+  try {
+    com_ptr<IUnknown> object;
+    {
+      java_scope scope(*this);  // factories build Java-facing objects
+      if (!scope.entered()) {
+        hr = E_ABORT;
+        return 0;
+      }
+      object = com_ptr<IUnknown>::share(factory->create(env_));
+    }
+    hr = CoMarshalInterThreadInterfaceInStream(IID_IUnknown, object.get(), &stream);
+    if (FAILED(hr)) stream = nullptr;
+    // Releasing `object` leaves the stream's reference, or destroys an
+    // object that could not be marshalled.
+  } catch (const com_error &e) {
+    hr = e.hresult();
+    stream = nullptr;
+  } catch (...) {
+    hr = E_UNEXPECTED;
+    stream = nullptr;
+  }
+  return reinterpret_cast<LONG_PTR>(stream);
+}
+
 LONG_PTR STAThread::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
-  const auto requester = static_cast<DWORD>(wparam & 0xFFFFFFFFu);
+  const DWORD requester = requester_of(wparam);
   auto reply = [requester](UINT id, WPARAM w, LONG_PTR result) {
     if (requester != 0) PostThreadMessageW(requester, id, w, static_cast<LPARAM>(result));
     return result;
@@ -177,64 +250,45 @@ LONG_PTR STAThread::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_STA_CREATE:
       return create_object(requester, reinterpret_cast<const CLSID *>(lparam));
-    case WM_STA_REVOKE: {
-      LONG_PTR result = 1;
-      try {
-        if (git_) git_->RevokeInterfaceFromGlobal(static_cast<DWORD>(lparam & 0xFFFFFFFF));
-      } catch (...) {
-        result = 0;
-      }
-      return reply(WM_STA_REVOKE_REPLY, 0, result);
-    }
+    case WM_STA_REVOKE:
+      // The result of the revocation is not used: an unknown cookie is fine.
+      if (git_) git_->RevokeInterfaceFromGlobal(static_cast<DWORD>(lparam & 0xFFFFFFFF));
+      return reply(WM_STA_REVOKE_REPLY, 0, 1);
     case WM_STA_REGISTER: {
       DWORD cookie = 0;
-      try {
-        com_ptr<IUnknown> object;
-        if (lparam &&
-            SUCCEEDED(CoGetInterfaceAndReleaseStream(reinterpret_cast<IStream *>(lparam), IID_IUnknown, object.put_void())) &&
-            git_ && FAILED(git_->RegisterInterfaceInGlobal(object.get(), IID_IUnknown, &cookie)))
-          cookie = 0;
-      } catch (...) {
+      com_ptr<IUnknown> object;
+      if (lparam &&
+          SUCCEEDED(CoGetInterfaceAndReleaseStream(reinterpret_cast<IStream *>(lparam), IID_IUnknown, object.put_void())) &&
+          (!git_ || FAILED(git_->RegisterInterfaceInGlobal(object.get(), IID_IUnknown, &cookie))))
         cookie = 0;
-      }
       return reply(WM_STA_REGISTER_REPLY, 0, cookie);
     }
     case WM_STA_FACTORY: {
-      HRESULT hr = E_POINTER;
-      IStream *stream = nullptr;
-      try {
-        if (auto *factory = reinterpret_cast<ObjectFactory *>(lparam)) {
-          IUnknown *object = factory->create(env_);
-          hr = CoMarshalInterThreadInterfaceInStream(IID_IUnknown, object, &stream);
-          if (FAILED(hr)) stream = nullptr;
-        }
-      } catch (const com_error &e) {
-        hr = e.hresult();
-        stream = nullptr;
-      } catch (...) {
-        hr = E_UNEXPECTED;
-        stream = nullptr;
-      }
-      return reply(WM_STA_FACTORY_REPLY, static_cast<WPARAM>(static_cast<LONG_PTR>(hr)), reinterpret_cast<LONG_PTR>(stream));
+      HRESULT hr = S_OK;
+      const LONG_PTR stream = build_with_factory(reinterpret_cast<ObjectFactory *>(lparam), hr);
+      return reply(WM_STA_FACTORY_REPLY, hresult_param(hr), stream);
     }
     default:
       return -1;
   }
 }
 
-LONG_PTR STAThread::request(UINT message, LONG_PTR argument) {
-  if (GetCurrentThreadId() == thread_id_) return on_message(message, 0, argument);
+LONG_PTR STAThread::request(UINT message, LONG_PTR argument) { return try_request(message, argument).value_or(0); }
+
+std::optional<LONG_PTR> STAThread::try_request(UINT message, LONG_PTR argument) {
+  const DWORD self = GetCurrentThreadId();
+  if (self == thread_id()) return on_message(message, 0, argument);
+  if (stopping_.load()) return std::nullopt;
 
   ensure_queue();
-  if (!PostThreadMessageW(thread_id_, message, GetCurrentThreadId(), argument)) return 0;
+  if (!PostThreadMessageW(thread_id(), message, self, argument)) return std::nullopt;
 
   // Wait on the queue, not by spinning: window messages are dispatched as
   // they come (calls into this thread's apartment among them), other thread
   // messages are kept and posted again, in order, once the reply is in.
   std::vector<MSG> kept;
   LONG_PTR result = 0;
-  bool answered = false;
-  while (!answered) {
+  for (bool answered = false; !answered;) {
     MSG m;
     while (!answered && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
       if (m.hwnd == nullptr && m.message == message + 10) {
@@ -248,10 +302,10 @@ LONG_PTR STAThread::request(UINT message, LONG_PTR argument) {
     }
     if (answered) break;
     // The apartment thread's end also ends the wait: nobody would answer.
-    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &thread_, INFINITE, QS_ALLINPUT | QS_ALLPOSTMESSAGE, MWMO_INPUTAVAILABLE);
+    const DWORD woke =
+        MsgWaitForMultipleObjectsEx(1, thread_.address(), INFINITE, QS_ALLINPUT | QS_ALLPOSTMESSAGE, MWMO_INPUTAVAILABLE);
     if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) break;
   }
-  const DWORD self = GetCurrentThreadId();
   for (const MSG &m : kept) PostThreadMessageW(self, m.message, m.wParam, m.lParam);
   return result;
 }

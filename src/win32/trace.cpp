@@ -2,9 +2,12 @@
 // two sinks (debugger, file).
 #include "quillmere/jni/trace.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include "quillmere/jni/handle.h"
 
 namespace quillmere::jni {
 
@@ -12,7 +15,10 @@ std::atomic<bool> trace_enabled{false};
 
 namespace {
 
-constexpr DWORD trace_file_bytes = 522;  // 261 UTF-16 units, terminator included
+constexpr DWORD trace_file_bytes = 522;
+constexpr int trace_line_units = 4096;
+// A watcher that has not ended by then is left alone (its data is immortal).
+constexpr DWORD watcher_stop_wait_ms = 5000;  // 261 UTF-16 units, terminator included
 constexpr int path_units = trace_file_bytes / sizeof(WCHAR);
 const WCHAR trace_key[] = OLESTR("Software\\Quillmere");
 const WCHAR debugger_destination[] = OLESTR("OutputDebugString");
@@ -27,14 +33,17 @@ struct trace_state {
 enum class sink_kind { none, debugger, file };
 
 // The configuration. The watcher writes it; emitters read the flags without
-// a lock, and take `lock` only to write a line, so that a line is never
+// a lock and take `lock` only to write a line, so that a line is never
 // written through a handle that the watcher is closing.
 struct trace_config {
   std::mutex lock;
   std::atomic<DWORD> flags{0};
   sink_kind sink = sink_kind::none;
-  HANDLE file = INVALID_HANDLE_VALUE;
+  win_handle file;  // the open trace file, if any
   WCHAR path[path_units] = {};
+  // Readings of the registry so far, for waiting on the watcher.
+  unsigned readings = 0;
+  std::condition_variable read;
 };
 
 // Immortal: records may still be emitted while the process ends.
@@ -44,8 +53,15 @@ trace_config &config() {
 }
 
 DWORD tls_slot = TLS_OUT_OF_INDEXES;
-HANDLE watcher_thread = nullptr;
-HANDLE watcher_stop = nullptr;
+// Immortal too: the watcher may outlive a process-end wait that gave up.
+win_handle &watcher_thread() {
+  static win_handle *h = new win_handle;
+  return *h;
+}
+win_handle &watcher_stop() {
+  static win_handle *h = new win_handle;
+  return *h;
+}
 
 trace_state *state() {
   if (tls_slot == TLS_OUT_OF_INDEXES) return nullptr;
@@ -61,10 +77,8 @@ trace_state *state() {
 }
 
 void close_file_locked(trace_config &c) {
-  HANDLE old = c.file;
-  c.file = INVALID_HANDLE_VALUE;
   c.sink = sink_kind::none;
-  if (old != INVALID_HANDLE_VALUE) CloseHandle(old);
+  c.file.reset();
 }
 
 void trace_read_config(HKEY key) {
@@ -77,7 +91,7 @@ void trace_read_config(HKEY key) {
   LONG rc = RegQueryValueExW(key, OLESTR("TraceFile"), nullptr, &type, reinterpret_cast<BYTE *>(value), &size);
   value[path_units - 1] = 0;
   if (rc != ERROR_SUCCESS || size == 0) {
-    if (c.file != INVALID_HANDLE_VALUE) {
+    if (c.file) {
       enabled = false;
       trace_enabled = false;
       close_file_locked(c);
@@ -85,7 +99,7 @@ void trace_read_config(HKEY key) {
     }
   } else if (lstrcmpW(value, c.path) != 0) {
     lstrcpynW(c.path, value, path_units);
-    if (c.file != INVALID_HANDLE_VALUE) {
+    if (c.file) {
       enabled = false;
       trace_enabled = false;
       close_file_locked(c);
@@ -95,11 +109,10 @@ void trace_read_config(HKEY key) {
       enabled = true;
     } else {
       c.sink = sink_kind::file;
-      HANDLE f = CreateFileW(value, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr);
-      if (f != INVALID_HANDLE_VALUE) {
-        SetFilePointer(f, 0, nullptr, FILE_END);
-        c.file = f;
+      c.file.reset(CreateFileW(value, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr));
+      if (c.file) {
+        SetFilePointer(c.file.get(), 0, nullptr, FILE_END);  // new lines go after what is there
         enabled = true;
       }
     }
@@ -111,36 +124,38 @@ void trace_read_config(HKEY key) {
     flags = 0;
   c.flags = flags;
   trace_enabled = enabled;
+  ++c.readings;
+  c.read.notify_all();
 }
 
 DWORD WINAPI trace_watcher(LPVOID) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, trace_key, 0, KEY_QUERY_VALUE | KEY_NOTIFY, &key) != ERROR_SUCCESS) return 0;
-  trace_read_config(key);
-  HANDLE changed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (changed && RegNotifyChangeKeyValue(key, FALSE, REG_NOTIFY_CHANGE_LAST_SET, changed, TRUE) == ERROR_SUCCESS) {
-    const HANDLE waits[2] = {changed, watcher_stop};
+  reg_key key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, trace_key, 0, KEY_QUERY_VALUE | KEY_NOTIFY, key.put()) != ERROR_SUCCESS) return 0;
+  trace_read_config(key.get());
+  win_handle changed(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  auto arm = [&] {
+    return RegNotifyChangeKeyValue(key.get(), FALSE, REG_NOTIFY_CHANGE_LAST_SET, changed.get(), TRUE) == ERROR_SUCCESS;
+  };
+  if (changed && arm()) {
+    const HANDLE waits[2] = {changed.get(), watcher_stop().get()};
     while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
-      trace_read_config(key);
-      if (RegNotifyChangeKeyValue(key, FALSE, REG_NOTIFY_CHANGE_LAST_SET, changed, TRUE) != ERROR_SUCCESS) break;
+      trace_read_config(key.get());
+      if (!arm()) break;
     }
   }
-  if (changed) CloseHandle(changed);
-  RegCloseKey(key);
   return 0;
 }
 
 void write_line(const trace_record &record) {
   trace_config &c = config();
-  auto line = std::make_unique<WCHAR[]>(4096);
+  auto line = std::make_unique<WCHAR[]>(trace_line_units);
+  const int length = trace_format_line(record, c.flags.load(std::memory_order_relaxed), line.get());
   std::lock_guard<std::mutex> guard(c.lock);
-  if (c.sink == sink_kind::none) return;
-  const int length = trace_format_line(record, c.flags, line.get());
   if (c.sink == sink_kind::debugger) {
     OutputDebugStringW(line.get());
-  } else if (c.file != INVALID_HANDLE_VALUE) {
+  } else if (c.sink == sink_kind::file && c.file) {
     DWORD written = 0;
-    WriteFile(c.file, line.get(), static_cast<DWORD>(length * sizeof(WCHAR)), &written, nullptr);
+    WriteFile(c.file.get(), line.get(), static_cast<DWORD>(length * sizeof(WCHAR)), &written, nullptr);
   }
 }
 
@@ -190,8 +205,8 @@ trace_scope::~trace_scope() {
 
 bool trace_process_attach() {
   tls_slot = TlsAlloc();
-  watcher_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  watcher_thread = CreateThread(nullptr, 0, trace_watcher, nullptr, 0, nullptr);
+  watcher_stop().reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  watcher_thread().reset(CreateThread(nullptr, 0, trace_watcher, nullptr, 0, nullptr));
   return tls_slot != TLS_OUT_OF_INDEXES;
 }
 
@@ -206,18 +221,28 @@ void trace_thread_detach() {
 }
 
 void trace_process_detach() {
-  // The watcher ends before the library's code can go away.
-  if (watcher_thread) {
-    SetEvent(watcher_stop);
-    WaitForSingleObject(watcher_thread, 5000);
-    CloseHandle(watcher_thread);
-    watcher_thread = nullptr;
-  }
-  if (watcher_stop) {
-    CloseHandle(watcher_stop);
-    watcher_stop = nullptr;
+  // The watcher ends before the library's code can go away. It waits only
+  // on its two events, so it leaves as soon as it sees the stop.
+  if (watcher_thread()) {
+    SetEvent(watcher_stop().get());
+    if (WaitForSingleObject(watcher_thread().get(), watcher_stop_wait_ms) == WAIT_OBJECT_0) {
+      watcher_thread().reset();
+      watcher_stop().reset();
+    }
   }
   trace_thread_detach();
+}
+
+unsigned trace_config_readings() {
+  trace_config &c = config();
+  std::lock_guard<std::mutex> guard(c.lock);
+  return c.readings;
+}
+
+bool trace_wait_config_reading(unsigned seen, DWORD milliseconds) {
+  trace_config &c = config();
+  std::unique_lock<std::mutex> guard(c.lock);
+  return c.read.wait_for(guard, std::chrono::milliseconds(milliseconds), [&] { return c.readings != seen; });
 }
 
 }  // namespace quillmere::jni

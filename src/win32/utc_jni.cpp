@@ -1,7 +1,7 @@
 // Value conversions between Java and COM.
 #include "quillmere/jni/utc_jni.h"
 
-#include <cstring>
+#include <optional>
 
 #include "quillmere/jni/errors.h"
 #include "quillmere/jni/local_ref.h"
@@ -51,8 +51,13 @@ constexpr const char *peer_classes[] = {
     "com/quillmere/signature/DynamicCapture",
 };
 
-// Tries the boxed-number rows; true when one matched and was stored.
-bool store_boxed_number(JNIEnv *env, jobject o, VARIANT *out) {
+void raise_corruption(JNIEnv *env) {
+  throw_java_exception(env, OLESTR("internal corruption in conversion of java object to COM variant"));
+}
+
+// Tries the boxed-number rows in order: empty when none matched, otherwise
+// whether the value was stored.
+std::optional<bool> store_boxed_number(JNIEnv *env, jobject o, VARIANT *out) {
   for (const boxed_row &row : boxed_numbers) {
     local_ref<jclass> cls(env, env->FindClass(row.cls));
     if (!cls) {
@@ -73,8 +78,10 @@ bool store_boxed_number(JNIEnv *env, jobject o, VARIANT *out) {
       case boxed::double_: store_double(out, env->CallDoubleMethod(o, getter)); return true;
       case boxed::byte_: store_byte(out, env->CallByteMethod(o, getter)); return true;
     }
+    raise_corruption(env);  // a row without its store case
+    return false;
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -106,7 +113,7 @@ bool jbytes_to_variant(JNIEnv *env, jbyteArray a, VARIANT *out) {
   void *data = nullptr;
   HRESULT hr = SafeArrayAccessData(array, &data);
   if (SUCCEEDED(hr)) {
-    env->GetByteArrayRegion(a, 0, n, static_cast<jbyte *>(data));
+    if (n > 0) env->GetByteArrayRegion(a, 0, n, static_cast<jbyte *>(data));
     hr = SafeArrayUnaccessData(array);
   }
   V_VT(out) = VT_ARRAY | VT_UI1;
@@ -122,7 +129,9 @@ bool jobject_to_variant(JNIEnv *env, jobject o, VARIANT *out) {
   if (!env) return false;
   if (!o) return true;
 
-  if (is_instance(env, o, "java/lang/Number") && store_boxed_number(env, o, out)) return true;
+  if (is_instance(env, o, "java/lang/Number")) {
+    if (const std::optional<bool> stored = store_boxed_number(env, o, out)) return *stored;
+  }
 
   if (is_instance(env, o, "java/lang/Character")) {
     local_ref<jclass> cls(env, env->FindClass("java/lang/Character"));

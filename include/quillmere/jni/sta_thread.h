@@ -8,8 +8,10 @@
 #include <objbase.h>
 
 #include <atomic>
+#include <optional>
 
 #include "quillmere/jni/com_ptr.h"
+#include "quillmere/jni/handle.h"
 
 namespace quillmere::jni {
 
@@ -35,47 +37,86 @@ class STAThread {
     ~ObjectFactory() = default;
   };
 
+  // Brackets Java code run on the apartment thread. Once the process is
+  // ending it is not entered (the JVM may be gone, and a JNI call would then
+  // block for ever); after a message whose handling entered one, the loop
+  // reports and clears a Java exception left pending.
+  class java_scope {
+   public:
+    explicit java_scope(STAThread &sta) noexcept;
+    ~java_scope();
+    java_scope(const java_scope &) = delete;
+    java_scope &operator=(const java_scope &) = delete;
+    bool entered() const noexcept { return entered_; }
+
+   private:
+    STAThread &sta_;
+    bool entered_;
+  };
+
   // The one instance, started on first use with `vm`; null when the
-  // apartment thread could not start.
+  // apartment thread could not start (COM could not be initialised there).
   static STAThread *instance(JavaVM *vm);
   // The instance if it exists (never starts it).
   static STAThread *current() noexcept { return instance_.load(std::memory_order_acquire); }
+  // Stops the apartment thread: at process end (no JNI call is made any more)
+  // or when the library is unloaded from a process that goes on.
+  static void shutdown(bool process_ending) noexcept;
 
   // Performs one request on behalf of the calling thread and returns its
-  // result; directly when called on the apartment thread itself.
+  // result (0 when it could not be delivered); directly when called on the
+  // apartment thread itself.
   LONG_PTR request(UINT message, LONG_PTR argument);
+  // The same, but empty when the request never reached the apartment
+  // thread: the argument then still belongs to the caller.
+  std::optional<LONG_PTR> try_request(UINT message, LONG_PTR argument);
   // The apartment side of one message: does the work, replies to the
   // requester named by the low 32 bits of wparam when it is not 0.
   LONG_PTR on_message(UINT message, WPARAM wparam, LPARAM lparam);
   LONG_PTR create_object(DWORD requester, const CLSID *clsid);
 
   IGlobalInterfaceTable *git() const noexcept { return git_.get(); }
-  DWORD thread_id() const noexcept { return thread_id_; }
+  DWORD thread_id() const noexcept { return thread_id_.load(std::memory_order_acquire); }
+  JNIEnv *env() const noexcept { return env_; }
 
-  ~STAThread();
+  // The two halves of shutdown, exposed for tests of the stop: the loop
+  // leaves before its next message; then the wait for the thread's end
+  // (false when it has not ended in time).
+  void request_stop(bool process_ending) noexcept;
+  bool join(DWORD milliseconds) noexcept;
+
   STAThread(const STAThread &) = delete;
   STAThread &operator=(const STAThread &) = delete;
 
  private:
   explicit STAThread(JavaVM *vm);
+  ~STAThread() = default;
   static DWORD WINAPI thread_main(LPVOID self);
   void run();
+  void serve_until_stopped();
   void refuse_queued_requests();
   void report_pending_java_exception() noexcept;
-  friend struct sta_thread_owner;
+  LONG_PTR build_with_factory(ObjectFactory *factory, HRESULT &hr);
 
   static std::atomic<STAThread *> instance_;
 
-  HANDLE thread_ = nullptr;
+  win_handle thread_;
   std::atomic<DWORD> thread_id_{0};
-  HANDLE ready_ = nullptr;
-  HANDLE stop_ = nullptr;
+  win_handle ready_;
+  win_handle stop_;
   com_ptr<IGlobalInterfaceTable> git_;
   JavaVM *vm_;
   JNIEnv *env_ = nullptr;
-  std::atomic<bool> started_{false};    // the apartment is initialised and serving
-  std::atomic<bool> exiting_{false};    // the process is ending: no JNI calls any more
-  std::atomic<bool> finished_{false};   // the thread has left everything it uses
+  bool started_ = false;                  // the apartment is initialised and serving
+  std::atomic<bool> stopping_{false};     // the loop leaves before its next message
+  std::atomic<bool> process_ending_{false};  // no JNI call any more
+  std::atomic<int> in_java_{0};           // java_scopes entered and not yet left
+  std::atomic<unsigned> java_runs_{0};    // java_scopes left
 };
+
+// The apartment's COM initialisation (CoInitialize). Replaceable so that a
+// failure to initialise can be exercised; returns the previous one.
+using apartment_initializer = HRESULT (*)();
+apartment_initializer set_apartment_initializer(apartment_initializer init) noexcept;
 
 }  // namespace quillmere::jni

@@ -47,6 +47,11 @@ void trace_thread_attach();
 void trace_thread_detach();
 void trace_process_detach();
 
+// Readings of the trace configuration so far, and a wait for the next one
+// (false when none came in time): tests change the registry and wait.
+unsigned trace_config_readings();
+bool trace_wait_config_reading(unsigned seen, DWORD milliseconds);
+
 // A formatted record line (exposed for tests).
 struct trace_record {
   DWORD process_id;
