@@ -113,6 +113,7 @@ DWORD wait_for(std::span<waitable *const> objects, bool wait_all, DWORD timeout_
 }
 
 bool wait_list::resolve(DWORD count, const HANDLE *handles, bool wait_all) {
+  held_.reserve(count);
   for (DWORD i = 0; i < count; ++i) {
     auto obj = std::dynamic_pointer_cast<waitable>(resolve_handle(handles[i]));
     if (!obj) {
@@ -127,8 +128,8 @@ bool wait_list::resolve(DWORD count, const HANDLE *handles, bool wait_all) {
         }
       }
     }
-    raw_[count_] = obj.get();
-    held_[count_++] = std::move(obj);
+    raw_[count_++] = obj.get();
+    held_.push_back(std::move(obj));
   }
   return true;
 }

@@ -116,7 +116,7 @@ class wait_list {
   std::span<waitable *const> objects() const { return {raw_, count_}; }
 
  private:
-  std::shared_ptr<waitable> held_[MAXIMUM_WAIT_OBJECTS];
+  std::vector<std::shared_ptr<waitable>> held_;  // allocates only when there are handles
   waitable *raw_[MAXIMUM_WAIT_OBJECTS + 1];
   std::size_t count_ = 0;
 };

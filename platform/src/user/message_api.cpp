@@ -2,6 +2,7 @@
 #include "base/api_entry.h"
 #include "kernel/thread.h"
 #include "user/message_queue.h"
+#include "user/sent_message.h"
 #include "user/window.h"
 
 using namespace qm::user;
@@ -52,10 +53,17 @@ bool make_filter(HWND hwnd, UINT min, UINT max, message_filter &f) {
   return true;
 }
 
+// Messages sent from other threads are run first, then a posted one is taken.
 bool peek(message_queue &q, const message_filter &f, bool remove, MSG &out) {
-  if (f.wants_sent) process_sent_messages();
-  kernel::engine_lock lock;
-  return q.take_posted(f, remove, out);
+  for (;;) {
+    std::shared_ptr<sent_message> sent;
+    {
+      kernel::engine_lock lock;
+      if (f.wants_sent) sent = q.take_sent();
+      if (!sent) return q.take_posted(f, remove, out);
+    }
+    run_sent_message(*sent);
+  }
 }
 }  // namespace
 

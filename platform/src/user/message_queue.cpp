@@ -177,6 +177,16 @@ DWORD message_time() {
   return static_cast<DWORD>(t.tv_sec * 1000 + t.tv_nsec / 1000000);
 }
 
+void run_sent_message(sent_message &m) {
+  // Answered even if the procedure ends the thread (ExitThread unwinds).
+  struct answer_guard {
+    sent_message &m;
+    LRESULT result = 0;
+    ~answer_guard() { m.complete(result); }
+  } guard{m};
+  guard.result = call_window_procedure(m.hwnd, m.message, m.wparam, m.lparam);
+}
+
 bool process_sent_messages() {
   message_queue &q = current_queue();
   bool ran = false;
@@ -188,13 +198,7 @@ bool process_sent_messages() {
     }
     if (!m) return ran;
     ran = true;
-    // Answered even if the procedure ends the thread (ExitThread unwinds).
-    struct answer_guard {
-      sent_message &m;
-      LRESULT result = 0;
-      ~answer_guard() { m.complete(result); }
-    } guard{*m};
-    guard.result = call_window_procedure(m->hwnd, m->message, m->wparam, m->lparam);
+    run_sent_message(*m);
   }
 }
 

@@ -86,8 +86,10 @@ message_queue *queue_of_thread(DWORD thread_id, kernel::engine_lock &lock);
 // A millisecond clock for MSG::time, as GetTickCount counts.
 DWORD message_time();
 
-// Runs the window procedures of messages other threads have sent to this
-// one; true if it ran any.
+// Runs the window procedure of a message another thread sent to this one,
+// and answers the sender.
+void run_sent_message(sent_message &m);
+// Runs every message other threads have sent to this one; true if any.
 bool process_sent_messages();
 
 }  // namespace qm::user

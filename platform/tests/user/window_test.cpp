@@ -148,9 +148,9 @@ TEST(Creation, AnUnknownClassIsRefused) {
   EXPECT_EQ(CreateWindowExW(0, TEXT("qm-test-no-such-class"), nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
                             nullptr),
             nullptr);
-  // Wine answers ERROR_CLASS_DOES_NOT_EXIST.
-  if (!is_wine()) {
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
+  const DWORD error = GetLastError();
+  if (!is_wine()) {  // Wine answers ERROR_CLASS_DOES_NOT_EXIST
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
   }
 }
 
@@ -164,9 +164,9 @@ TEST(Destruction, DestroyThenNcDestroyAndTheHandleIsDead) {
   EXPECT_FALSE(IsWindow(w));
   SetLastError(0);
   EXPECT_FALSE(DestroyWindow(w));
-  // Wine answers ERROR_ACCESS_DENIED for any window not of this thread.
-  if (!is_wine()) {
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  const DWORD error = GetLastError();
+  if (!is_wine()) {  // Wine answers ERROR_ACCESS_DENIED for any window not of this thread
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
   }
   SetLastError(0);
   EXPECT_EQ(GetWindowLongPtrW(w, GWLP_USERDATA), 0);
