@@ -93,4 +93,40 @@ TEST(ThroughAProxy, KeySetWithItsOmittedMaterial) {
   EXPECT_TRUE(take_error().present);
 }
 
+TEST(ThroughAProxy, FetchedFromTheGlobalInterfaceTableAsItsInterfaceOrIDispatch) {
+  multithreaded com;
+  apartment_thread sta;
+  com_ptr<IGlobalInterfaceTable> git;
+  ASSERT_EQ(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER, IID_IGlobalInterfaceTable,
+                             git.put_void()),
+            S_OK);
+  DWORD cookie = 0;
+  ASSERT_EQ(sta.run([&] {
+    com_ptr<IUnknown> hash;
+    HRESULT hr = signature_module().create_raw(CLSID_Hash, IID_IUnknown, hash.put_void());
+    if (SUCCEEDED(hr)) hr = git->RegisterInterfaceInGlobal(hash.get(), IID_IUnknown, &cookie);
+    return hr;
+  }),
+            S_OK);
+
+  com_ptr<IHash> hash;
+  ASSERT_EQ(git->GetInterfaceFromGlobal(cookie, IID_IHash, hash.put_void()), S_OK);
+  ASSERT_EQ(hash->put_Type(HashType_MD5), S_OK);
+
+  com_ptr<IDispatch> late;
+  ASSERT_EQ(git->GetInterfaceFromGlobal(cookie, IID_IDispatch, late.put_void()), S_OK);
+  LPOLESTR names[] = {const_cast<LPOLESTR>(OLESTR("Type"))};
+  DISPID id = 0;
+  ASSERT_EQ(late->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  variant type;
+  ASSERT_EQ(late->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, type.get(), nullptr, nullptr), S_OK);
+  EXPECT_EQ(V_VT(type.get()), VT_I4);
+  EXPECT_EQ(V_I4(type.get()), HashType_MD5);
+
+  hash.reset();
+  late.reset();
+  EXPECT_EQ(sta.run([&] { return git->RevokeInterfaceFromGlobal(cookie); }), S_OK);
+}
+
 }  // namespace
