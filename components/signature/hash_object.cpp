@@ -1,6 +1,8 @@
 // The Hash class: collects the bytes of each value added (value_bytes.h)
 // and answers the digest of all of them for the current type, so the type
 // may be chosen before or after the data. A new Hash computes SHA-256.
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,16 +49,27 @@ class hash_object final : public automation_object<hash_object, IHash> {
   STDMETHODIMP get_Hash(BSTR *digest) override {
     if (!digest) return fail(E_POINTER, IID_IHash, u"get_Hash: the out pointer is null");
     *digest = nullptr;
-    const auto bytes = digest_of(type_, data_);
+    std::optional<std::vector<unsigned char>> bytes;
+    try {
+      bytes = digest_of(type_, data_);
+    } catch (const std::bad_alloc &) {
+      return fail(E_OUTOFMEMORY, IID_IHash, u"get_Hash: out of memory");
+    }
     if (!bytes) return fail(E_FAIL, IID_IHash, u"get_Hash: the digest could not be computed");
     *digest = pack_bytes(*bytes);
     return *digest ? S_OK : fail(E_OUTOFMEMORY, IID_IHash, u"get_Hash: out of memory");
   }
 
   STDMETHODIMP Add(VARIANT value) override {
-    const HRESULT hr = append_value_bytes(value, data_);
+    HRESULT hr;
+    try {
+      hr = append_value_bytes(value, data_);
+    } catch (const std::bad_alloc &) {
+      hr = E_OUTOFMEMORY;
+    }
     if (hr == DISP_E_TYPEMISMATCH)
       return fail(hr, IID_IHash, u"Add: a value of VARIANT type " + decimal(V_VT(&value)) + u" cannot be hashed");
+    if (hr == E_OUTOFMEMORY) return fail(hr, IID_IHash, u"Add: out of memory");
     if (FAILED(hr)) return fail(hr, IID_IHash, u"Add: the value could not be read");
     return S_OK;
   }

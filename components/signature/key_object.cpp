@@ -4,6 +4,7 @@
 // rules of value_bytes.h) is taken as it is.
 #include <openssl/rand.h>
 
+#include <new>
 #include <vector>
 
 #include "../common/automation_object.h"
@@ -45,6 +46,15 @@ class key_object final : public automation_object<key_object, IKey> {
   }
 
   STDMETHODIMP Set(LONG type, VARIANT material) override {
+    try {
+      return set(type, material);
+    } catch (const std::bad_alloc &) {
+      return fail(E_OUTOFMEMORY, IID_IKey, u"Set: out of memory");
+    }
+  }
+
+ private:
+  HRESULT set(LONG type, const VARIANT &material) {
     const auto hash_type = hash_type_of_key(type);
     if (!hash_type)
       return fail(E_INVALIDARG, IID_IKey, u"Set: " + decimal(type) + u" is not a key type (0, 1, 3 to 7)");
@@ -68,7 +78,6 @@ class key_object final : public automation_object<key_object, IKey> {
     return S_OK;
   }
 
- private:
   LONG type_ = KeyType_None;
   std::vector<unsigned char> material_;
 };

@@ -112,9 +112,14 @@ bool is_omitted(const VARIANT &value) { return V_VT(&value) == VT_ERROR && V_ERR
 
 HRESULT append_value_bytes(const VARIANT &value, bytes &out) {
   const size_t before = out.size();
-  const HRESULT hr = append_value(value, out);
-  if (FAILED(hr)) out.resize(before);
-  return hr;
+  try {
+    const HRESULT hr = append_value(value, out);
+    if (FAILED(hr)) out.resize(before);
+    return hr;
+  } catch (...) {
+    out.resize(before);
+    throw;
+  }
 }
 
 }  // namespace quillmere::components::signature

@@ -22,6 +22,7 @@
 namespace quillmere::components::signature {
 
 // Appends the bytes of value to out; on failure out is left as it was.
+// std::bad_alloc passes through.
 HRESULT append_value_bytes(const VARIANT &value, std::vector<unsigned char> &out);
 
 // Whether value stands for a left-out optional argument.

@@ -50,8 +50,9 @@ TEST_P(KeyTypes, SetWithoutMaterial) {
   EXPECT_EQ(type_of(key.get()), GetParam());
 }
 
-TEST_P(KeyTypes, SetWithMaterialAsBytesOrText) {
-  if (GetParam() == KeyType_None) GTEST_SKIP() << "a key of type none takes no material";
+class KeyTypesWithMaterial : public ::testing::TestWithParam<LONG> {};
+
+TEST_P(KeyTypesWithMaterial, SetWithMaterialAsBytesOrText) {
   auto key = new_key();
   variant bytes;
   set_bytes(bytes, {1, 2, 3, 4});
@@ -67,6 +68,10 @@ TEST_P(KeyTypes, SetWithMaterialAsBytesOrText) {
 INSTANTIATE_TEST_SUITE_P(AllTypes, KeyTypes,
                          ::testing::Values(KeyType_None, KeyType_MD5, KeyType_SHA1, KeyType_SHA224, KeyType_SHA256,
                                            KeyType_SHA384, KeyType_SHA512));
+// Type none takes no material (see EmptyMaterialAndMaterialForTypeNoneAreRefused).
+INSTANTIATE_TEST_SUITE_P(DigestTypes, KeyTypesWithMaterial,
+                         ::testing::Values(KeyType_MD5, KeyType_SHA1, KeyType_SHA224, KeyType_SHA256, KeyType_SHA384,
+                                           KeyType_SHA512));
 
 TEST(Key, NumbersThatAreNoKeyTypeAreRefused) {
   for (LONG bad : {2L, 8L, -1L}) {
