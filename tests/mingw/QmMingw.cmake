@@ -1,0 +1,46 @@
+# Hooks the Windows build of the library into CTest under the label `wine`
+# (CI installs MinGW-w64 together with Wine): tests/mingw/dlls builds qmvk.dll
+# and the component servers with MinGW-w64 against the real Windows headers,
+# then checks what each DLL exports.
+#   mingw.configure   configures tests/mingw/dlls in <build>/mingw
+#   mingw.qmvk        qmvk.dll compiles, links, and exports natives only
+#   mingw.components  the component sources compile; the servers that can
+#                     be linked export the four in-process server entries only
+if(DEFINED QM_WINE_TESTS AND NOT QM_WINE_TESTS)
+  return()
+endif()
+find_program(QM_MINGW_CXX x86_64-w64-mingw32-g++-posix)
+find_program(QM_MINGW_OBJDUMP x86_64-w64-mingw32-objdump)
+find_package(Java 17 QUIET COMPONENTS Runtime Development)
+set(qm_mingw_jdk_include "")
+if(Java_JAVAC_EXECUTABLE)
+  get_filename_component(qm_mingw_javac ${Java_JAVAC_EXECUTABLE} REALPATH)
+  get_filename_component(qm_mingw_jdk ${qm_mingw_javac} DIRECTORY)
+  get_filename_component(qm_mingw_jdk ${qm_mingw_jdk} DIRECTORY)
+  set(qm_mingw_jdk_include ${qm_mingw_jdk}/include)
+endif()
+find_path(QM_MINGW_JNI_INCLUDE_DIR jni.h PATHS ${qm_mingw_jdk_include} NO_DEFAULT_PATH)
+if(NOT QM_MINGW_CXX OR NOT QM_MINGW_OBJDUMP OR NOT Java_JAVAC_EXECUTABLE OR NOT QM_MINGW_JNI_INCLUDE_DIR)
+  message(STATUS "MinGW-w64 build of the library disabled: MinGW-w64 or the JDK missing")
+  return()
+endif()
+
+set(qm_mingw_build ${CMAKE_BINARY_DIR}/mingw)
+add_test(NAME mingw.configure
+  COMMAND ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX
+    ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR}/tests/mingw/dlls -B ${qm_mingw_build} -G Ninja
+      -DCMAKE_BUILD_TYPE=Release
+      -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
+      -DQM_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+      -DQM_JNI_INCLUDE_DIR=${QM_MINGW_JNI_INCLUDE_DIR}
+      -DQM_JAVAC=${Java_JAVAC_EXECUTABLE}
+      -DQM_JAVA=${Java_JAVA_EXECUTABLE}
+      -DQM_OBJDUMP=${QM_MINGW_OBJDUMP})
+set_tests_properties(mingw.configure PROPERTIES
+  LABELS wine FIXTURES_SETUP mingw_tree RESOURCE_LOCK mingw_tree TIMEOUT 300)
+foreach(module qmvk components)
+  add_test(NAME mingw.${module}
+    COMMAND ${CMAKE_COMMAND} --build ${qm_mingw_build} --target ${module}_checked -- -k 0)
+  set_tests_properties(mingw.${module} PROPERTIES
+    LABELS wine FIXTURES_REQUIRED mingw_tree RESOURCE_LOCK mingw_tree TIMEOUT 1800)
+endforeach()
