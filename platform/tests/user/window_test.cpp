@@ -276,6 +276,71 @@ TEST(SendMessage, ToAnotherThreadRunsThereAndAnswers) {
   pump.join();
 }
 
+TEST(SendMessage, WakesAMsgWaitForSentMessagesAndRunsInItsPeek) {
+  window_class cls(recording_proc);
+  HWND w = nullptr;
+  unique_handle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  DWORD woke = 0;
+  std::thread owner([&] {
+    w = cls.create();
+    MSG m;
+    PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+    SetEvent(ready);
+    woke = MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_SENDMESSAGE, 0);
+    PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE);  // runs the sent message
+    DestroyWindow(w);
+  });
+  WaitForSingleObject(ready, INFINITE);
+  EXPECT_EQ(SendMessageW(w, WM_USER + 1, 5, 1), 11);
+  owner.join();
+  EXPECT_EQ(woke, WAIT_OBJECT_0);
+}
+
+// Each window's procedure sends to the other thread's window while that
+// thread is itself inside SendMessageW: both run, nothing deadlocks.
+HWND partner_window = nullptr;
+LRESULT CALLBACK forwarding_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_USER + 2) return wp == 0 ? 1 : 1 + SendMessageW(partner_window, WM_USER + 2, wp - 1, 0);
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+TEST(SendMessage, TwoThreadsSendingToEachOtherDoNotDeadlock) {
+  window_class cls(forwarding_proc);
+  unique_window mine(cls.create());
+  HWND theirs = nullptr;
+  unique_handle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::thread other([&] {
+    theirs = cls.create();
+    SetEvent(ready);
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+    DestroyWindow(theirs);
+  });
+  WaitForSingleObject(ready, INFINITE);
+  partner_window = mine;  // what their procedure sends to
+  EXPECT_EQ(SendMessageW(theirs, WM_USER + 2, 5, 0), 6) << "six procedures ran, alternating threads";
+  PostMessageW(theirs, WM_QUIT, 0, 0);
+  other.join();
+}
+
+TEST(SendMessage, AnsweredWithZeroWhenTheOwnerEndsWithoutLooking) {
+  window_class cls(recording_proc);
+  HWND w = nullptr;
+  unique_handle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr)), go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::thread owner([&] {
+    w = cls.create();
+    SetEvent(ready);
+    WaitForSingleObject(go, INFINITE);
+  });
+  WaitForSingleObject(ready, INFINITE);
+  LRESULT answer = -1;
+  std::thread sender([&] { answer = SendMessageW(w, WM_USER + 1, 1, 1); });
+  SetEvent(go);
+  owner.join();
+  sender.join();
+  EXPECT_EQ(answer, 0);
+}
+
 TEST(SendMessage, AnInvalidWindowAnswersZero) {
   SetLastError(0);
   EXPECT_EQ(SendMessageW(reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x12340)), WM_USER, 0, 0), 0);
