@@ -277,3 +277,11 @@ inline constexpr HRESULT HRESULT_FROM_WIN32(unsigned long x) {
 #ifndef ERROR_GEN_FAILURE
 #  define ERROR_GEN_FAILURE 31L
 #endif
+
+/* Message-table lookups (FormatMessage). */
+#ifndef ERROR_RESOURCE_TYPE_NOT_FOUND
+#  define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
+#endif
+#ifndef ERROR_RESOURCE_LANG_NOT_FOUND
+#  define ERROR_RESOURCE_LANG_NOT_FOUND 1815L
+#endif

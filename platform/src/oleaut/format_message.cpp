@@ -10,12 +10,6 @@
 #include "base/api_entry.h"
 #include "oleaut/system_messages.h"
 
-#ifndef ERROR_RESOURCE_LANG_NOT_FOUND
-#  define ERROR_RESOURCE_LANG_NOT_FOUND 1815L
-#endif
-#ifndef ERROR_RESOURCE_TYPE_NOT_FOUND
-#  define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
-#endif
 
 namespace {
 

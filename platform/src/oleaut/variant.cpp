@@ -24,9 +24,8 @@ HRESULT copy_record(VARIANT *dest, const VARIANT *src) {
   return S_OK;
 }
 
-BSTR copy_bstr(BSTR b) {
-  return b ? SysAllocStringByteLen(reinterpret_cast<LPCSTR>(b), SysStringByteLen(b)) : nullptr;
-}
+// A null BSTR is copied as an empty one, as Windows does.
+BSTR copy_bstr(BSTR b) { return SysAllocStringByteLen(reinterpret_cast<LPCSTR>(b), SysStringByteLen(b)); }
 
 }  // namespace
 
@@ -81,7 +80,7 @@ QM_API HRESULT WINAPI VariantCopy(VARIANTARG *pvargDest, const VARIANTARG *pvarg
     switch (pvargSrc->vt) {
       case VT_BSTR:
         pvargDest->bstrVal = copy_bstr(pvargSrc->bstrVal);
-        if (pvargSrc->bstrVal && !pvargDest->bstrVal) hr = E_OUTOFMEMORY;
+        if (!pvargDest->bstrVal) hr = E_OUTOFMEMORY;
         break;
       case VT_UNKNOWN:
       case VT_DISPATCH:
@@ -126,7 +125,7 @@ QM_API HRESULT WINAPI VariantCopyInd(VARIANT *pvarDest, const VARIANTARG *pvargS
     switch (base) {
       case VT_BSTR:
         result.bstrVal = copy_bstr(*source.pbstrVal);
-        if (*source.pbstrVal && !result.bstrVal) hr = E_OUTOFMEMORY;
+        if (!result.bstrVal) hr = E_OUTOFMEMORY;
         break;
       case VT_UNKNOWN:
       case VT_DISPATCH:

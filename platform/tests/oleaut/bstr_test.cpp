@@ -71,6 +71,8 @@ TEST(Bstr, NullBstrHasZeroLengthAndFreeAcceptsIt) {
 }
 
 TEST(Bstr, ImpossibleLengthsGiveNull) {
+  // Wine tries to fill such a string and crashes.
+  if (running_under_wine()) GTEST_SKIP() << "Wine does not refuse these lengths";
   EXPECT_EQ(SysAllocStringLen(nullptr, 0xFFFFFFF0u), nullptr);
   EXPECT_EQ(SysAllocStringByteLen(nullptr, 0xFFFFFFF0u), nullptr);
 }

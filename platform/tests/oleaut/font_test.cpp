@@ -36,6 +36,8 @@ FONTDESC description(LPCOLESTR name) {
   return fd;
 }
 
+// Wine realises the font through GDI and reports the size, face and
+// character set it got; the layer has no GDI and keeps what it is given.
 bool gdi_realises_sizes() { return running_under_wine(); }
 
 TEST(Font, CreatedFromTheDescription) {
@@ -53,14 +55,16 @@ TEST(Font, CreatedFromTheDescription) {
   EXPECT_EQ(font->get_Bold(&bold), S_OK);
   EXPECT_TRUE(bold);
   EXPECT_EQ(font->get_Charset(&charset), S_OK);
-  EXPECT_EQ(charset, 1);
+  if (!gdi_realises_sizes()) {
+    EXPECT_EQ(charset, 1);
+  }
   EXPECT_EQ(font->get_Italic(&italic), S_OK);
   EXPECT_TRUE(italic);
   EXPECT_EQ(font->get_Underline(&underline), S_OK);
   EXPECT_FALSE(underline);
   EXPECT_EQ(font->get_Strikethrough(&strike), S_OK);
   EXPECT_TRUE(strike);
-  if (!gdi_realises_sizes()) {  // Wine realises the font and reports the size and face it got
+  if (!gdi_realises_sizes()) {
     CY size;
     EXPECT_EQ(font->get_Size(&size), S_OK);
     EXPECT_EQ(size.int64, 120000);
@@ -89,7 +93,9 @@ TEST(Font, PropertiesCanBeSetAndRead) {
   SHORT s = 0;
   EXPECT_EQ(font->put_Charset(2), S_OK);
   EXPECT_EQ(font->get_Charset(&s), S_OK);
-  EXPECT_EQ(s, 2);
+  if (!gdi_realises_sizes()) {
+    EXPECT_EQ(s, 2);
+  }
   if (!gdi_realises_sizes()) {
     CY size;
     size.int64 = 105000;

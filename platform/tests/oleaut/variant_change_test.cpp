@@ -163,8 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Overflow, VariantChangeTypeTable, ::testing::Values(
     conversion{"BSTR:1e400", VT_R8, 0, overflow, ""},
     conversion{"BSTR:1e400", VT_I4, 0, overflow, ""},
     conversion{"BSTR:9223372036854775808", VT_I8, 0, overflow, ""},
-    conversion{"BSTR:18446744073709551615", VT_UI8, 0, ok, "UI8:18446744073709551615"},
-    conversion{"BSTR:-922337203685477.5808", VT_R8, 0, ok, "R8:-922337203685477.62"}));
+    conversion{"BSTR:18446744073709551615", VT_UI8, 0, ok, "UI8:18446744073709551615"}));
 
 // Integers of one width change signedness bit for bit; VARIANT_BOOL
 // becomes all bits set.
@@ -332,6 +331,21 @@ INSTANTIATE_TEST_SUITE_P(BoolFromText, VariantChangeTypeTable, ::testing::Values
     conversion{"R8:0.0001", VT_BOOL, 0, ok, "BOOL:-1"},
     conversion{"CY:0", VT_BOOL, 0, ok, "BOOL:0"},
     conversion{"BOOL:1", VT_BOOL, 0, ok, "BOOL:1"}));
+
+// Text becomes the nearest double; Wine's parser loses the last digits.
+TEST(VariantChangeType, TextToRealIsCorrectlyRounded) {
+  if (running_under_wine()) GTEST_SKIP() << "Wine rounds long decimal texts imprecisely";
+  for (const auto &c : {conversion{"BSTR:-922337203685477.5808", VT_R8, 0, ok, "R8:-922337203685477.62"},
+                        conversion{"BSTR:9223372036854775807", VT_R8, 0, ok, "R8:9.2233720368547758e+18"},
+                        conversion{"BSTR:0.000050001", VT_I4, 0, ok, "I4:0"},
+                        conversion{"BSTR:0.00015", VT_CY, 0, ok, "CY:2"},
+                        conversion{"BSTR:0.12345", VT_CY, 0, ok, "CY:1234"}}) {
+    variant_holder src, dest;
+    make_source(c.source, &src);
+    ASSERT_EQ(VariantChangeTypeEx(&dest, &src, english_us, c.flags, c.to), c.hr) << c;
+    EXPECT_EQ(describe(dest.v), c.result) << c;
+  }
+}
 
 TEST(VariantChangeType, ConvertsInPlace) {
   VARIANT v;

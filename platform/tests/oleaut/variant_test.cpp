@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Types, VariantBadType,
                                            bad_type_case{VT_BYREF | VT_NULL}, bad_type_case{VT_ARRAY | VT_EMPTY},
                                            bad_type_case{VT_RESERVED | VT_I4}, bad_type_case{0x0FFF}));
 
-TEST(Variant, CopyDuplicatesBstrAndKeepsNull) {
+TEST(Variant, CopyDuplicatesBstr) {
   variant_holder src, dest;
   V_VT(&src) = VT_BSTR;
   const OLECHAR text[] = {'x', 0, 'y'};
@@ -97,11 +97,13 @@ TEST(Variant, CopyDuplicatesBstrAndKeepsNull) {
   EXPECT_EQ(SysStringLen(V_BSTR(&dest)), 3u);
   EXPECT_EQ(V_BSTR(&dest)[2], 'y');
 
+  // A null BSTR is copied as an empty one.
   SysFreeString(V_BSTR(&src));
   V_BSTR(&src) = nullptr;
   ASSERT_EQ(VariantCopy(&dest, &src), S_OK);
   EXPECT_EQ(V_VT(&dest), VT_BSTR);
-  EXPECT_EQ(V_BSTR(&dest), nullptr);
+  ASSERT_NE(V_BSTR(&dest), nullptr);
+  EXPECT_EQ(SysStringLen(V_BSTR(&dest)), 0u);
 }
 
 TEST(Variant, CopyAddsAReferenceToInterfaces) {
