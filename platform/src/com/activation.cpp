@@ -75,7 +75,7 @@ WINOLEAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserve
   if (!current) return CO_E_NOTINITIALIZED;
   if (IsEqualCLSID(rclsid, CLSID_StdGlobalInterfaceTable))
     return global_interface_table_factory()->QueryInterface(riid, ppv);
-  if (IUnknown *packet = find_registered_class(rclsid, dwClsContext)) {
+  if (IUnknown *packet = find_registered_class(rclsid, dwClsContext, current.get())) {
     const HRESULT hr = unpack_interface(packet, riid, current.get(), ppv);
     packet->Release();
     return hr;

@@ -33,23 +33,25 @@ class_table &table() {
   return *t;
 }
 
-bool visible(const registration &r, DWORD clsctx) {
+bool visible(const registration &r, DWORD clsctx, apartment *current) {
   if (r.suspended || ((r.flags & REGCLS_MULTIPLEUSE) == 0 && (r.flags & REGCLS_MULTI_SEPARATE) == 0 && r.used))
     return false;
-  DWORD offered = r.clsctx;
-  // A multiple-use class object of a local server also serves the
-  // process's own in-process requests.
-  if ((r.flags & REGCLS_MULTIPLEUSE) && (offered & CLSCTX_LOCAL_SERVER)) offered |= CLSCTX_INPROC_SERVER;
-  return (offered & clsctx) != 0;
+  if ((r.clsctx & CLSCTX_LOCAL_SERVER) && (clsctx & CLSCTX_LOCAL_SERVER)) return true;
+  DWORD inproc = r.clsctx & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER);
+  // A multiple-use class object of a local server also serves in-process
+  // requests.
+  if ((r.flags & REGCLS_MULTIPLEUSE) && (r.clsctx & CLSCTX_LOCAL_SERVER)) inproc |= CLSCTX_INPROC_SERVER;
+  if ((inproc & clsctx) == 0) return false;
+  return r.home == current || (r.flags & REGCLS_AGILE);
 }
 
 }  // namespace
 
-IUnknown *find_registered_class(REFCLSID clsid, DWORD clsctx) {
+IUnknown *find_registered_class(REFCLSID clsid, DWORD clsctx, apartment *current) {
   class_table &t = table();
   std::lock_guard<std::mutex> lock(t.mu);
   for (auto it = t.entries.rbegin(); it != t.entries.rend(); ++it) {
-    if (!IsEqualCLSID(it->clsid, clsid) || !visible(*it, clsctx)) continue;
+    if (!IsEqualCLSID(it->clsid, clsid) || !visible(*it, clsctx, current)) continue;
     it->used = true;
     it->packet->AddRef();
     return it->packet;
@@ -86,7 +88,9 @@ WINOLEAPI CoRegisterClassObject(REFCLSID rclsid, LPUNKNOWN pUnk, DWORD dwClsCont
   apartment *current = current_apartment();
   if (!current) return CO_E_NOTINITIALIZED;
   IUnknown *packet = nullptr;
-  const HRESULT hr = pack_interface(pUnk, IID_IUnknown, current, &packet);
+  // An agile class object is called directly from every apartment.
+  const HRESULT hr = (flags & REGCLS_AGILE) ? pack_free_threaded(pUnk, IID_IUnknown, &packet)
+                                            : pack_interface(pUnk, IID_IUnknown, current, &packet);
   if (FAILED(hr)) return hr;
   class_table &t = table();
   std::lock_guard<std::mutex> lock(t.mu);
@@ -111,7 +115,7 @@ WINOLEAPI CoRevokeClassObject(DWORD dwRegister) {
       }
     }
   }
-  if (!packet) return CO_E_OBJNOTREG;
+  if (!packet) return E_INVALIDARG;
   packet->Release();
   return S_OK;
 }

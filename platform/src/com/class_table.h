@@ -8,8 +8,10 @@
 namespace qm::com {
 
 // A referenced packet of the class object of clsid visible to a request
-// for context clsctx, or null.
-IUnknown *find_registered_class(REFCLSID clsid, DWORD clsctx);
+// for context clsctx made in apartment current, or null. An in-process
+// registration serves its own apartment only, unless it is REGCLS_AGILE;
+// a local-server registration serves every apartment.
+IUnknown *find_registered_class(REFCLSID clsid, DWORD clsctx, apartment *current);
 
 // The apartment ended: its registrations go with it.
 void revoke_class_objects_of(apartment *a);

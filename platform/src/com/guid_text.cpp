@@ -149,7 +149,11 @@ WINOLEAPI IIDFromString(LPCOLESTR lpsz, LPIID lpiid) {
     return S_OK;
   }
   if (parse_braced(lpsz, lpiid)) return S_OK;
-  return E_INVALIDARG;
+  // Text of a GUID's shape with bad digits is told apart from other text.
+  size_t length = 0;
+  while (length <= guid_chars && lpsz[length]) ++length;
+  const bool shaped = length == guid_chars && lpsz[0] == u'{' && lpsz[guid_chars - 1] == u'}';
+  return shaped ? CO_E_IIDSTRING : E_INVALIDARG;
 }
 
 WINOLEAPI CoCreateGuid(GUID *pguid) {

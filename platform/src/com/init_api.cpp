@@ -27,7 +27,7 @@ using namespace qm::com;
 
 WINOLEAPI CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit) {
   qm::api_entry();
-  if (pvReserved) return E_INVALIDARG;
+  (void)pvReserved;  // ignored, as Windows does
   const bool sta = (dwCoInit & COINIT_APARTMENTTHREADED) != 0;
   thread_state &t = this_thread();
   if (t.apartment) {

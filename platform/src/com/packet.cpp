@@ -110,6 +110,17 @@ HRESULT pack_interface(IUnknown *p, REFIID iid, apartment *source, IUnknown **ou
   return S_OK;
 }
 
+HRESULT pack_free_threaded(IUnknown *p, REFIID iid, IUnknown **out) {
+  *out = nullptr;
+  if (!p) return S_OK;
+  ref<IUnknown> itf;
+  const HRESULT hr = p->QueryInterface(iid, itf.put_void());
+  if (FAILED(hr)) return hr;
+  if (!itf) return E_NOINTERFACE;
+  *out = new packet(itf.detach(), iid);
+  return S_OK;
+}
+
 HRESULT unpack_interface(IUnknown *packed, REFIID iid, apartment *dest, void **out) {
   *out = nullptr;
   if (!packed) return S_OK;

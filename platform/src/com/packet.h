@@ -16,6 +16,10 @@ namespace qm::com {
 // free-threaded objects). *packet is null when p is.
 HRESULT pack_interface(IUnknown *p, REFIID iid, apartment *source, IUnknown **packet);
 
+// p travels as itself, whatever it is (a registration that declares it
+// free-threaded).
+HRESULT pack_free_threaded(IUnknown *p, REFIID iid, IUnknown **packet);
+
 // On dest's thread (or an MTA thread for the MTA). packet must come from
 // pack_interface.
 HRESULT unpack_interface(IUnknown *packet, REFIID iid, apartment *dest, void **out);
