@@ -412,6 +412,26 @@ TEST(VariantChangeType, ByteArraysAndBstrConvertBothWays) {
   EXPECT_EQ(VariantChangeType(&back, &dest, 0, VT_I4), DISP_E_TYPEMISMATCH);
 }
 
+TEST(VariantChangeType, DecimalCarriesExactValues) {
+  const struct {
+    const char *source;
+    const char *text;
+    double real;
+  } cases[] = {{"BSTR:1.5", "1.5", 1.5}, {"I8:-9223372036854775807", "-9223372036854775807", -9223372036854775807.0},
+               {"CY:-12345", "-1.2345", -1.2345}, {"BSTR:0.000000000000000000000000001", "0.000000000000000000000000001", 1e-27},
+               {"R8:0.1", "0.1", 0.1}, {"EMPTY", "0", 0.0}};
+  for (const auto &c : cases) {
+    variant_holder src, dec, text, real;
+    make_source(c.source, &src);
+    ASSERT_EQ(VariantChangeType(&dec, &src, 0, VT_DECIMAL), S_OK) << c.source;
+    EXPECT_EQ(V_VT(&dec), VT_DECIMAL);
+    ASSERT_EQ(VariantChangeTypeEx(&text, &dec, english_us, 0, VT_BSTR), S_OK) << c.source;
+    EXPECT_EQ(describe(text.v), std::string("BSTR:") + c.text);
+    ASSERT_EQ(VariantChangeType(&real, &dec, 0, VT_R8), S_OK) << c.source;
+    EXPECT_DOUBLE_EQ(V_R8(&real), c.real);
+  }
+}
+
 TEST(VariantChangeType, BadSourceTypeIsRefused) {
   VARIANT src;
   V_VT(&src) = 15;
