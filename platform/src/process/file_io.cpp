@@ -21,9 +21,16 @@ off_t overlapped_offset(const OVERLAPPED &ov) {
   return static_cast<off_t>((static_cast<uint64_t>(ov.OffsetHigh) << 32) | ov.Offset);
 }
 
+// A transfer with an OVERLAPPED on a synchronous handle is complete when the
+// call returns: its status, count and event say so, as Windows sets them.
+void begin(LPOVERLAPPED ov) {
+  if (ov->hEvent) ResetEvent(ov->hEvent);
+}
+
 void complete(LPOVERLAPPED ov, DWORD transferred) {
   ov->Internal = 0;
   ov->InternalHigh = transferred;
+  if (ov->hEvent) SetEvent(ov->hEvent);
 }
 
 // One read() (restarted only when interrupted before any data moved).
@@ -120,6 +127,7 @@ QM_API BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesT
   }
   ssize_t n;
   if (lpOverlapped) {
+    begin(lpOverlapped);
     std::lock_guard guard(file->pointer_lock());
     off_t offset = overlapped_offset(*lpOverlapped);
     n = pread_once(file->fd(), lpBuffer, nNumberOfBytesToRead, offset);
@@ -163,6 +171,7 @@ QM_API BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfByte
   const char *data = static_cast<const char *>(lpBuffer);
   ssize_t n;
   if (lpOverlapped) {
+    begin(lpOverlapped);
     std::lock_guard guard(file->pointer_lock());
     bool at_end = lpOverlapped->Offset == end_of_file_offset && lpOverlapped->OffsetHigh == end_of_file_offset;
     off_t offset = at_end ? file_size(file->fd()).value_or(0) : overlapped_offset(*lpOverlapped);

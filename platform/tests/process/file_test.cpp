@@ -307,11 +307,15 @@ TEST(ReadWrite, OverlappedOffsetPlacesTheTransfer) {
   wstring path = dir.file(TEXT("data.bin"));
   make_file(path, "..........");
   unique_handle h = open_file(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+  unique_handle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   OVERLAPPED at_four = {};
   at_four.Offset = 4;
+  at_four.hEvent = done.get();
   DWORD n = 0;
   ASSERT_TRUE(WriteFile(h.get(), "XY", 2, &n, &at_four));
   EXPECT_EQ(n, 2u);
+  EXPECT_EQ(at_four.InternalHigh, 2u);
+  EXPECT_EQ(WaitForSingleObject(done.get(), 0), WAIT_OBJECT_0) << "complete when the call returns";
   // A synchronous handle's pointer follows the transfer.
   EXPECT_EQ(SetFilePointer(h.get(), 0, nullptr, FILE_CURRENT), 6u);
 
