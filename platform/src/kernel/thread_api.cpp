@@ -126,9 +126,15 @@ QM_API BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
   return TRUE;
 }
 
-QM_API HANDLE WINAPI GetCurrentThread(void) { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2)); }
+QM_API HANDLE WINAPI GetCurrentThread(void) {
+  qm::api_entry();
+  return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2));
+}
 
-QM_API DWORD WINAPI GetCurrentThreadId(void) { return current_thread_id(); }
+QM_API DWORD WINAPI GetCurrentThreadId(void) {
+  qm::api_entry();
+  return current_thread_id();
+}
 
 QM_API DWORD WINAPI GetThreadId(HANDLE Thread) {
   qm::api_entry();
@@ -146,6 +152,12 @@ QM_API BOOL WINAPI SwitchToThread(void) {
   return TRUE;
 }
 
-QM_API HANDLE WINAPI GetCurrentProcess(void) { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }
+QM_API HANDLE WINAPI GetCurrentProcess(void) {
+  qm::api_entry();
+  return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
+}
 
-QM_API DWORD WINAPI GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }
+QM_API DWORD WINAPI GetCurrentProcessId(void) {
+  qm::api_entry();
+  return static_cast<DWORD>(getpid());
+}
