@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include <memory>
+
 #include "quillmere/com/hash.h"
 #include "quillmere/com/key.h"
 
@@ -40,12 +42,20 @@ std::optional<LONG> hash_type_of_key(LONG key_type) {
   }
 }
 
-std::optional<std::vector<unsigned char>> digest_of(LONG hash_type, std::span<const unsigned char> data) {
+std::optional<std::vector<unsigned char>> digest_of(LONG hash_type, const byte_chunks &data) {
   const EVP_MD *md = algorithm(hash_type);
-  if (!md) return std::vector<unsigned char>(data.begin(), data.end());
+  if (!md) {
+    std::vector<unsigned char> all;
+    for (const auto &chunk : data) all.insert(all.end(), chunk.begin(), chunk.end());
+    return all;
+  }
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!context || !EVP_DigestInit_ex(context.get(), md, nullptr)) return std::nullopt;
+  for (const auto &chunk : data)
+    if (!EVP_DigestUpdate(context.get(), chunk.data(), chunk.size())) return std::nullopt;
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (!EVP_Digest(data.data(), data.size(), digest, &length, md, nullptr)) return std::nullopt;
+  if (!EVP_DigestFinal_ex(context.get(), digest, &length)) return std::nullopt;
   return std::vector<unsigned char>(digest, digest + length);
 }
 

@@ -1,6 +1,8 @@
 // The Hash class: collects the bytes of each value added (value_bytes.h)
 // and answers the digest of all of them for the current type, so the type
 // may be chosen before or after the data. A new Hash computes SHA-256.
+// Adding copies a value's bytes once, into a chunk of their own (small
+// values share one), and digesting waits until the digest is read.
 #include <new>
 #include <optional>
 #include <string>
@@ -63,7 +65,7 @@ class hash_object final : public automation_object<hash_object, IHash> {
   STDMETHODIMP Add(VARIANT value) override {
     HRESULT hr;
     try {
-      hr = append_value_bytes(value, data_);
+      hr = append(value);
     } catch (const std::bad_alloc &) {
       hr = E_OUTOFMEMORY;
     }
@@ -81,8 +83,21 @@ class hash_object final : public automation_object<hash_object, IHash> {
   }
 
  private:
+  static constexpr size_t small_chunk = 64 * 1024;
+
+  HRESULT append(const VARIANT &value) {
+    std::vector<unsigned char> chunk;
+    const HRESULT hr = append_value_bytes(value, chunk);
+    if (FAILED(hr) || chunk.empty()) return hr;
+    if (chunk.size() < small_chunk && !data_.empty() && data_.back().size() < small_chunk)
+      data_.back().insert(data_.back().end(), chunk.begin(), chunk.end());
+    else
+      data_.push_back(std::move(chunk));
+    return hr;
+  }
+
   LONG type_ = HashType_SHA256;
-  std::vector<unsigned char> data_;
+  byte_chunks data_;
 };
 
 }  // namespace

@@ -98,6 +98,22 @@ TEST_P(HashVectors, PiecesAddUpToTheWhole) {
 INSTANTIATE_TEST_SUITE_P(AllTypes, HashVectors, ::testing::ValuesIn(vectors),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST(Hash, SmallAndLargeValuesKeepTheirOrder) {
+  auto hash = new_hash(HashType_SHA256);
+  add_text(hash.get(), "b");
+  add_bytes(hash.get(), one_mib);
+  add_text(hash.get(), "c");
+  EXPECT_EQ(digest_hex(hash.get()), "a8d90c831064705be45b36e0b949a56f73aa84e69fffa153d3b3e56def8ff11b");
+  ASSERT_EQ(hash->put_Type(HashType_None), S_OK);
+  bstr data;
+  ASSERT_EQ(hash->get_Hash(data.put()), S_OK);
+  const std::vector<unsigned char> bytes = unpack(data.get());
+  ASSERT_EQ(bytes.size(), one_mib.size() + 2);
+  EXPECT_EQ(bytes.front(), 'b');
+  EXPECT_EQ(bytes[1], 'a');
+  EXPECT_EQ(bytes.back(), 'c');
+}
+
 TEST(Hash, DigestIsPackedTwoBytesPerUnitLowByteFirst) {
   auto hash = new_hash(HashType_MD5);
   bstr digest;
