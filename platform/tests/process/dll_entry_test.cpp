@@ -26,6 +26,7 @@ const char *const with_entry = QMTEST_MODULE_WITH_ENTRY;
 const char *const without_entry = QMTEST_MODULE_WITHOUT_ENTRY;
 const char *const refusing_attach = QMTEST_MODULE_REFUSING_ATTACH;
 const char *const starting_thread = QMTEST_MODULE_STARTING_THREAD;
+const char *const with_archive = QMTEST_MODULE_WITH_ARCHIVE;
 
 std::string on_thread(const char *what, DWORD tid) { return std::string(what) + " " + std::to_string(tid); }
 
@@ -51,6 +52,18 @@ TEST_F(DllEntry, LoadAndFreeRunDllMainInsideTheStaticLifetime) {
   ASSERT_TRUE(FreeLibrary(module));
   EXPECT_EQ(qmtest_events(), (events{"a:ctor", on_thread("a:process_attach", me), "a:process_detach unload", "a:dtor"}));
   EXPECT_EQ(GetModuleHandleW(wide(with_entry).c_str()), nullptr) << "unloaded";
+}
+
+TEST_F(DllEntry, StaticLibraryObjectsAreConstructedBeforeTheAttachToo) {
+  HMODULE module = LoadLibraryW(wide(with_archive).c_str());
+  ASSERT_NE(module, nullptr);
+  events seen = qmtest_events();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen.back(), "archive:process_attach");
+  ASSERT_TRUE(FreeLibrary(module));
+  seen = qmtest_events();
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_EQ(seen[3], "archive:process_detach");
 }
 
 TEST_F(DllEntry, PlainDlopenAttachesAndDlcloseDetaches) {
