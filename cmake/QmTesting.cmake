@@ -11,9 +11,14 @@ function(qm_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;WIN32_LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qmwin GTest::gtest GTest::gtest_main ${ARG_LIBS})
-  gtest_discover_tests(${name}
-    PROPERTIES LABELS "native;${ARG_LABELS}"
-    DISCOVERY_TIMEOUT 60)
+  # Labels are set by a script CTest runs after the discovered tests are
+  # defined (discovery would split a list of labels into separate properties).
+  gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 60)
+  set(labels native ${ARG_LABELS})
+  set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${label_script}
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
   if("portable" IN_LIST ARG_LABELS)
     set(sources "")
     foreach(src ${ARG_SOURCES})
