@@ -35,10 +35,13 @@ void ensure_queue() {
 DWORD requester_of(WPARAM wparam) { return static_cast<DWORD>(wparam & 0xFFFFFFFFu); }
 WPARAM hresult_param(HRESULT hr) { return static_cast<WPARAM>(static_cast<LONG_PTR>(hr)); }
 
-// Stops the apartment thread when the process ends: a static destructor,
-// so it runs after DllMain's DLL_PROCESS_DETACH.
+std::atomic<bool> detach_is_process_end{true};
+
+// Stops the apartment thread when the process ends or the library goes: a
+// static destructor, so it runs after DllMain's DLL_PROCESS_DETACH and
+// outside the loader lock.
 struct apartment_stopper {
-  ~apartment_stopper() { STAThread::shutdown(true); }
+  ~apartment_stopper() { STAThread::shutdown(detach_is_process_end.load()); }
 };
 apartment_stopper stopper;
 
@@ -47,6 +50,8 @@ apartment_stopper stopper;
 apartment_initializer set_apartment_initializer(apartment_initializer init) noexcept {
   return apartment_init.exchange(init ? init : &initialize_apartment);
 }
+
+void STAThread::note_library_detach(bool process_ending) noexcept { detach_is_process_end.store(process_ending); }
 
 STAThread::java_scope::java_scope(STAThread &sta) noexcept : sta_(sta) {
   // Announce first, then look: shutdown sets the flag first, then looks at

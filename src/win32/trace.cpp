@@ -15,17 +15,17 @@ std::atomic<bool> trace_enabled{false};
 
 namespace {
 
-constexpr DWORD trace_file_bytes = 522;
+constexpr DWORD trace_file_bytes = 522;  // 261 UTF-16 units, terminator included
 constexpr int trace_line_units = 4096;
 // A watcher that has not ended by then is left alone (its data is immortal).
-constexpr DWORD watcher_stop_wait_ms = 5000;  // 261 UTF-16 units, terminator included
+constexpr DWORD watcher_stop_wait_ms = 5000;
 constexpr int path_units = trace_file_bytes / sizeof(WCHAR);
 const WCHAR trace_key[] = OLESTR("Software\\Quillmere");
 const WCHAR debugger_destination[] = OLESTR("OutputDebugString");
 
 struct trace_state {
-  DWORD process_id = GetCurrentProcessId();
-  DWORD thread_id = GetCurrentThreadId();
+  DWORD process_id = 0;
+  DWORD thread_id = 0;
   std::ostringstream stream;
   DWORD depth = 0;
 };
@@ -34,16 +34,18 @@ enum class sink_kind { none, debugger, file };
 
 // The configuration. The watcher writes it; emitters read the flags without
 // a lock and take `lock` only to write a line, so that a line is never
-// written through a handle that the watcher is closing.
+// written through a handle that the watcher is closing. The lock is
+// recursive: any call into the layer made under it may deliver a DllMain
+// thread notification to the calling thread, which traces.
 struct trace_config {
-  std::mutex lock;
+  std::recursive_mutex lock;
   std::atomic<DWORD> flags{0};
   sink_kind sink = sink_kind::none;
   win_handle file;  // the open trace file, if any
   WCHAR path[path_units] = {};
   // Readings of the registry so far, for waiting on the watcher.
   unsigned readings = 0;
-  std::condition_variable read;
+  std::condition_variable_any read;
 };
 
 // Immortal: records may still be emitted while the process ends.
@@ -63,17 +65,31 @@ win_handle &watcher_stop() {
   return *h;
 }
 
+// The calling thread's state, kept in the TLS slot and, for look-ups that
+// make no call into the layer, in a thread-local copy. Any call into the
+// layer may first deliver a DllMain notification to this thread, which
+// traces and so may make the state itself: after each call the copy is
+// looked at again, and a state made meanwhile is the one kept.
+thread_local trace_state *this_thread_state = nullptr;
+
 trace_state *state() {
+  if (this_thread_state) return this_thread_state;
   if (tls_slot == TLS_OUT_OF_INDEXES) return nullptr;
-  auto *s = static_cast<trace_state *>(TlsGetValue(tls_slot));
-  if (!s) {
-    s = new (std::nothrow) trace_state;
-    if (s && !TlsSetValue(tls_slot, s)) {
-      delete s;
-      s = nullptr;
-    }
+  auto *existing = static_cast<trace_state *>(TlsGetValue(tls_slot));
+  if (this_thread_state) return this_thread_state;
+  if (existing) return this_thread_state = existing;
+  std::unique_ptr<trace_state> fresh(new (std::nothrow) trace_state);
+  if (!fresh) return nullptr;
+  const bool stored = TlsSetValue(tls_slot, fresh.get());
+  if (this_thread_state) {
+    TlsSetValue(tls_slot, this_thread_state);
+    return this_thread_state;
   }
-  return s;
+  if (!stored) return nullptr;
+  this_thread_state = fresh.release();
+  this_thread_state->process_id = GetCurrentProcessId();
+  this_thread_state->thread_id = GetCurrentThreadId();
+  return this_thread_state;
 }
 
 void close_file_locked(trace_config &c) {
@@ -83,7 +99,7 @@ void close_file_locked(trace_config &c) {
 
 void trace_read_config(HKEY key) {
   trace_config &c = config();
-  std::lock_guard<std::mutex> guard(c.lock);
+  std::lock_guard<std::recursive_mutex> guard(c.lock);
   bool enabled = trace_enabled.load();
 
   WCHAR value[path_units] = {};
@@ -128,20 +144,22 @@ void trace_read_config(HKEY key) {
   c.read.notify_all();
 }
 
+// The notification is armed before each reading, so that a change made
+// while the values are being read is seen by the next wait, never lost.
 DWORD WINAPI trace_watcher(LPVOID) {
   reg_key key;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, trace_key, 0, KEY_QUERY_VALUE | KEY_NOTIFY, key.put()) != ERROR_SUCCESS) return 0;
-  trace_read_config(key.get());
   win_handle changed(CreateEventW(nullptr, FALSE, FALSE, nullptr));
   auto arm = [&] {
-    return RegNotifyChangeKeyValue(key.get(), FALSE, REG_NOTIFY_CHANGE_LAST_SET, changed.get(), TRUE) == ERROR_SUCCESS;
+    return changed &&
+           RegNotifyChangeKeyValue(key.get(), FALSE, REG_NOTIFY_CHANGE_LAST_SET, changed.get(), TRUE) == ERROR_SUCCESS;
   };
-  if (changed && arm()) {
-    const HANDLE waits[2] = {changed.get(), watcher_stop().get()};
-    while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
-      trace_read_config(key.get());
-      if (!arm()) break;
-    }
+  bool armed = arm();
+  trace_read_config(key.get());
+  const HANDLE waits[2] = {changed.get(), watcher_stop().get()};
+  while (armed && WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
+    armed = arm();
+    trace_read_config(key.get());
   }
   return 0;
 }
@@ -150,7 +168,7 @@ void write_line(const trace_record &record) {
   trace_config &c = config();
   auto line = std::make_unique<WCHAR[]>(trace_line_units);
   const int length = trace_format_line(record, c.flags.load(std::memory_order_relaxed), line.get());
-  std::lock_guard<std::mutex> guard(c.lock);
+  std::lock_guard<std::recursive_mutex> guard(c.lock);
   if (c.sink == sink_kind::debugger) {
     OutputDebugStringW(line.get());
   } else if (c.sink == sink_kind::file && c.file) {
@@ -158,6 +176,22 @@ void write_line(const trace_record &record) {
     WriteFile(c.file.get(), line.get(), static_cast<DWORD>(length * sizeof(WCHAR)), &written, nullptr);
   }
 }
+
+// Stops the watcher before the library's code goes: a static destructor, so
+// that it runs outside the loader lock (a thread's end takes that lock when
+// the library is unloaded from a process that goes on). The watcher waits
+// only on its two events, so it leaves as soon as it sees the stop.
+struct watcher_stopper {
+  ~watcher_stopper() {
+    if (!watcher_thread()) return;
+    SetEvent(watcher_stop().get());
+    if (WaitForSingleObject(watcher_thread().get(), watcher_stop_wait_ms) == WAIT_OBJECT_0) {
+      watcher_thread().reset();
+      watcher_stop().reset();
+    }
+  }
+};
+watcher_stopper stopper;
 
 }  // namespace
 
@@ -172,22 +206,23 @@ std::ostream &trace_stream() {
 void trace_emit(TraceRecordKind kind, const char *file, int line, const char *function) {
   trace_state *s = state();
   if (!s) return;
-  const DWORD k = static_cast<DWORD>(kind);
-  if (trace_enabled.load(std::memory_order_relaxed) && (k & config().flags.load(std::memory_order_relaxed)) != 0) {
-    trace_record record{s->process_id, s->thread_id, {}, s->depth, file, line, k, function, nullptr};
-    GetSystemTimeAsFileTime(&record.time);
-    const std::string narrow = s->stream.str();
-    const int units = MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, nullptr, 0);
-    std::unique_ptr<WCHAR[]> text(new (std::nothrow) WCHAR[units > 0 ? units : 1]);
-    if (text) {
-      text[0] = 0;
-      if (units > 0) MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, text.get(), units);
-      record.text = text.get();
-      write_line(record);
-    }
-  }
+  // The text is taken and the stream emptied before any call into the layer:
+  // a DllMain notification delivered by such a call traces through the same
+  // stream.
+  const std::string narrow = s->stream.str();
   s->stream.str(std::string());
   s->stream.clear();
+  const DWORD k = static_cast<DWORD>(kind);
+  if (!trace_enabled.load(std::memory_order_relaxed) || (k & config().flags.load(std::memory_order_relaxed)) == 0) return;
+  trace_record record{s->process_id, s->thread_id, {}, s->depth, file, line, k, function, nullptr};
+  GetSystemTimeAsFileTime(&record.time);
+  const int units = MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, nullptr, 0);
+  std::unique_ptr<WCHAR[]> text(new (std::nothrow) WCHAR[units > 0 ? units : 1]);
+  if (!text) return;
+  text[0] = 0;
+  if (units > 0) MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, text.get(), units);
+  record.text = text.get();
+  write_line(record);
 }
 
 trace_scope::trace_scope(const char *file, int line, const char *function) {
@@ -210,38 +245,31 @@ bool trace_process_attach() {
   return tls_slot != TLS_OUT_OF_INDEXES;
 }
 
+// A new thread's slot starts empty. The layer delivers the notification at
+// the thread's first call into it, which may come after traced code on the
+// thread made its state: that state is kept, not dropped.
 void trace_thread_attach() {
-  if (tls_slot != TLS_OUT_OF_INDEXES) TlsSetValue(tls_slot, nullptr);
+  if (tls_slot != TLS_OUT_OF_INDEXES && !this_thread_state) TlsSetValue(tls_slot, nullptr);
 }
 
 void trace_thread_detach() {
   if (tls_slot == TLS_OUT_OF_INDEXES) return;
+  this_thread_state = nullptr;
   delete static_cast<trace_state *>(TlsGetValue(tls_slot));
   TlsSetValue(tls_slot, nullptr);
 }
 
-void trace_process_detach() {
-  // The watcher ends before the library's code can go away. It waits only
-  // on its two events, so it leaves as soon as it sees the stop.
-  if (watcher_thread()) {
-    SetEvent(watcher_stop().get());
-    if (WaitForSingleObject(watcher_thread().get(), watcher_stop_wait_ms) == WAIT_OBJECT_0) {
-      watcher_thread().reset();
-      watcher_stop().reset();
-    }
-  }
-  trace_thread_detach();
-}
+void trace_process_detach() { trace_thread_detach(); }
 
 unsigned trace_config_readings() {
   trace_config &c = config();
-  std::lock_guard<std::mutex> guard(c.lock);
+  std::lock_guard<std::recursive_mutex> guard(c.lock);
   return c.readings;
 }
 
 bool trace_wait_config_reading(unsigned seen, DWORD milliseconds) {
   trace_config &c = config();
-  std::unique_lock<std::mutex> guard(c.lock);
+  std::unique_lock<std::recursive_mutex> guard(c.lock);
   return c.read.wait_for(guard, std::chrono::milliseconds(milliseconds), [&] { return c.readings != seen; });
 }
 

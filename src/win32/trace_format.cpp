@@ -20,13 +20,19 @@ const WCHAR *prefix_of(DWORD kind) {
 }  // namespace
 
 int trace_format_line(const trace_record &r, DWORD flags, WCHAR *out) {
-  // wsprintfW writes at most 1,024 characters per step; each step gets the
-  // space left, and the line always keeps room for CR LF and a terminator.
-  int n = wsprintfW(out, OLESTR("%08x %08x "), r.process_id, r.thread_id);
+  // Each wsprintfW step writes at most 1,023 characters (and answers 1,024
+  // when it had to cut), so the length is taken from what it wrote; the
+  // line keeps room for CR LF and a terminator.
+  int n = 0;
+  auto step_done = [&] { n += lstrlenW(out + n); };
+  wsprintfW(out, OLESTR("%08x %08x "), r.process_id, r.thread_id);
+  step_done();
   SYSTEMTIME t;
-  if (FileTimeToSystemTime(&r.time, &t))
-    n += wsprintfW(out + n, OLESTR("%4u-%02u-%02u %02u:%02u:%02u.%03u"), t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-                   t.wSecond, t.wMilliseconds);
+  if (FileTimeToSystemTime(&r.time, &t)) {
+    wsprintfW(out + n, OLESTR("%4u-%02u-%02u %02u:%02u:%02u.%03u"), t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+              t.wSecond, t.wMilliseconds);
+    step_done();
+  }
   out[n++] = u' ';
   if ((flags & 0x30) != 0)
     for (DWORD i = 0; i < r.depth && n < line_units - 1030; ++i) {
@@ -38,11 +44,12 @@ int trace_format_line(const trace_record &r, DWORD flags, WCHAR *out) {
   const char *function = r.function ? r.function : "";
   const WCHAR *text = r.text ? r.text : OLESTR("");
   if (r.kind == static_cast<DWORD>(TraceRecordKind::entry))
-    n += wsprintfW(out + n, OLESTR("=>[%hs@%4d] %hs() -- %s"), file, r.line, function, text);
+    wsprintfW(out + n, OLESTR("=>[%hs@%4d] %hs() -- %s"), file, r.line, function, text);
   else if (r.kind == static_cast<DWORD>(TraceRecordKind::exit))
-    n += wsprintfW(out + n, OLESTR("<="));
+    wsprintfW(out + n, OLESTR("<="));
   else
-    n += wsprintfW(out + n, OLESTR("%s[%hs@%4d] %hs() -- %s"), prefix_of(r.kind), file, r.line, function, text);
+    wsprintfW(out + n, OLESTR("%s[%hs@%4d] %hs() -- %s"), prefix_of(r.kind), file, r.line, function, text);
+  step_done();
   for (int i = 0; i < n; ++i)
     if (out[i] == u'\r' || out[i] == u'\n') out[i] = u'.';
   out[n++] = u'\r';

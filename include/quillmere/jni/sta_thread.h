@@ -62,6 +62,10 @@ class STAThread {
   // Stops the apartment thread: at process end (no JNI call is made any more)
   // or when the library is unloaded from a process that goes on.
   static void shutdown(bool process_ending) noexcept;
+  // DllMain's DLL_PROCESS_DETACH tells whether the process ends or only the
+  // library is unloaded; the static destructor that then stops the thread
+  // goes by it (process end when nobody said).
+  static void note_library_detach(bool process_ending) noexcept;
 
   // Performs one request on behalf of the calling thread and returns its
   // result (0 when it could not be delivered); directly when called on the

@@ -41,7 +41,8 @@ class trace_scope {
   trace_scope &operator=(const trace_scope &) = delete;
 };
 
-// Library load and unload, and thread detach (from DllMain).
+// Library load and unload, and thread attach and detach (from DllMain). The
+// watcher thread is stopped by a static destructor, after DllMain's detach.
 bool trace_process_attach();
 void trace_thread_attach();
 void trace_thread_detach();
