@@ -5,6 +5,7 @@
 #include <ole2.h>
 
 #include <cstddef>
+#include <ostream>
 #include <span>
 
 #include "component_support.h"
@@ -23,5 +24,8 @@ struct position_case {
 };
 
 std::span<const position_case> library_positions();
+
+// Test output names a case by its label.
+inline void PrintTo(const position_case &c, std::ostream *os) { *os << c.label; }
 
 }  // namespace quillmere::components::testing
