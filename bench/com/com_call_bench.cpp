@@ -21,9 +21,10 @@ double floor_ns = 0;
 double proxy_ns = 0;
 double git_ns = 0;
 
+// Short calibration runs are not counted: their few iterations say little.
 void record(benchmark::State &state, std::chrono::steady_clock::duration elapsed, double &best) {
   const double ns = std::chrono::duration<double, std::nano>(elapsed).count() / static_cast<double>(state.iterations());
-  if (best == 0 || ns < best) best = ns;
+  if (state.iterations() >= 1000 && (best == 0 || ns < best)) best = ns;
   state.counters["call_ns"] = ns;
 }
 

@@ -1,5 +1,6 @@
 #include "com/channel.h"
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -18,9 +19,10 @@ namespace qm::com {
 
 namespace {
 
-// A caller that is not an STA spins this many rounds before sleeping: a
-// call into a busy-but-quick apartment then costs no sleep and wake-up.
-constexpr int spin_rounds = 4000;
+// A caller that is not an STA spins this long before sleeping: a call into
+// an apartment that answers quickly then costs no sleep and wake-up of the
+// caller, and a slow one costs at most this much processor.
+constexpr auto spin_limit = std::chrono::microseconds(20);
 
 class call_item final : public work_item {
  public:
@@ -62,10 +64,13 @@ class call_item final : public work_item {
 };
 
 void blocking_wait(wait_slot &slot) {
-  for (int i = 0; i < spin_rounds; ++i) {
-    if (slot.done.load(std::memory_order_acquire)) return;
-    QM_CPU_RELAX();
-  }
+  const auto until = std::chrono::steady_clock::now() + spin_limit;
+  do {
+    for (int i = 0; i < 32; ++i) {
+      if (slot.done.load(std::memory_order_acquire)) return;
+      QM_CPU_RELAX();
+    }
+  } while (std::chrono::steady_clock::now() < until);
   while (!slot.done.load(std::memory_order_acquire)) slot.done.wait(0, std::memory_order_acquire);
 }
 
