@@ -131,7 +131,13 @@ template <int Index, class... Tags> struct param_tag<Index, tags<Tags...>> {
 };
 
 template <class T> using bare = std::remove_cv_t<T>;
-template <class T> constexpr bool is_interface_v = std::is_class_v<bare<T>> && std::is_base_of_v<IUnknown, bare<T>>;
+// A pointer to a type declared but not defined (TEXTMETRICOLE*) is plain data.
+template <class T, class = void> struct is_complete : std::false_type {};
+template <class T> struct is_complete<T, std::void_t<decltype(sizeof(T))>> : std::true_type {};
+template <class T> constexpr bool is_interface_v = [] {
+  if constexpr (std::is_class_v<bare<T>> && is_complete<bare<T>>::value) return std::is_base_of_v<IUnknown, bare<T>>;
+  else return false;
+}();
 template <class T> constexpr bool is_interface_pointer_v = std::is_pointer_v<T> && is_interface_v<std::remove_pointer_t<T>>;
 template <class T>
 constexpr bool is_interface_pointer_pointer_v = std::is_pointer_v<T> && is_interface_pointer_v<bare<std::remove_pointer_t<T>>>;

@@ -3,6 +3,7 @@
 // the GIT and the layer's streams are free-threaded and never proxied.)
 #include <windows.h>
 
+#include <ocidl.h>
 #include <qm/com_proxy.h>
 
 QM_PROXY_BEGIN(IDispatch)
@@ -50,4 +51,34 @@ QM_PROXY_BEGIN(IStream)
   QM_PROXY_METHOD(UnlockRegion)
   QM_PROXY_METHOD(Stat)
   QM_PROXY_METHOD(Clone)
+QM_PROXY_END
+
+QM_PROXY_BEGIN(IFont)
+  QM_PROXY_METHOD(get_Name)
+  QM_PROXY_METHOD(put_Name)
+  QM_PROXY_METHOD(get_Size)
+  QM_PROXY_METHOD(put_Size)
+  QM_PROXY_METHOD(get_Bold)
+  QM_PROXY_METHOD(put_Bold)
+  QM_PROXY_METHOD(get_Italic)
+  QM_PROXY_METHOD(put_Italic)
+  QM_PROXY_METHOD(get_Underline)
+  QM_PROXY_METHOD(put_Underline)
+  QM_PROXY_METHOD(get_Strikethrough)
+  QM_PROXY_METHOD(put_Strikethrough)
+  QM_PROXY_METHOD(get_Weight)
+  QM_PROXY_METHOD(put_Weight)
+  QM_PROXY_METHOD(get_Charset)
+  QM_PROXY_METHOD(put_Charset)
+  QM_PROXY_METHOD(get_hFont)
+  QM_PROXY_METHOD(Clone)
+  QM_PROXY_METHOD(IsEqual)
+  QM_PROXY_METHOD(SetRatio)
+  QM_PROXY_METHOD(QueryTextMetrics)
+  QM_PROXY_METHOD(AddRefHfont)
+  QM_PROXY_METHOD(ReleaseHfont)
+  QM_PROXY_METHOD(SetHdc)
+QM_PROXY_END
+
+QM_PROXY_BEGIN(IFontDisp)
 QM_PROXY_END
