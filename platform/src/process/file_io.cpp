@@ -16,6 +16,7 @@ using namespace qm::process;
 namespace {
 
 constexpr DWORD end_of_file_offset = 0xFFFFFFFF;
+constexpr ULONG_PTR status_end_of_file = 0xC0000011;
 
 off_t overlapped_offset(const OVERLAPPED &ov) {
   return static_cast<off_t>((static_cast<uint64_t>(ov.OffsetHigh) << 32) | ov.Offset);
@@ -142,7 +143,9 @@ QM_API BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesT
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = static_cast<DWORD>(n);
   if (lpOverlapped) {
     complete(lpOverlapped, static_cast<DWORD>(n));
+    // At or past the end a positioned read fails, unlike a plain one.
     if (n == 0 && nNumberOfBytesToRead) {
+      lpOverlapped->Internal = status_end_of_file;
       SetLastError(ERROR_HANDLE_EOF);
       return FALSE;
     }

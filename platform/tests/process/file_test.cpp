@@ -324,8 +324,18 @@ TEST(ReadWrite, OverlappedOffsetPlacesTheTransfer) {
   char buffer[4] = {};
   ASSERT_TRUE(ReadFile(h.get(), buffer, 4, &n, &at_three));
   EXPECT_EQ(std::string(buffer, n), ".XY.");
+  OVERLAPPED past_the_end = {};
+  past_the_end.Offset = 20;
+  SetLastError(0xdead);
+  EXPECT_FALSE(ReadFile(h.get(), buffer, 4, &n, &past_the_end)) << "unlike a plain read at the end";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_HANDLE_EOF));
+  EXPECT_EQ(n, 0u);
+
+  OVERLAPPED at_the_end = {};
+  at_the_end.Offset = at_the_end.OffsetHigh = 0xFFFFFFFF;  // Windows' "append" offset
+  ASSERT_TRUE(WriteFile(h.get(), "!", 1, &n, &at_the_end));
   h.reset();
-  EXPECT_EQ(read_all(path), "....XY....");
+  EXPECT_EQ(read_all(path), "....XY....!");
 }
 
 TEST(ReadWrite, HandleRefusesTheAccessItWasNotOpenedFor) {
