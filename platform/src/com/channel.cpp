@@ -149,7 +149,11 @@ HRESULT run_in(apartment &home, call_function fn, void *context) {
   if (!home.post(&item)) return RPC_E_DISCONNECTED;
   if (wake) modal_wait(slot);
   else blocking_wait(slot);
-  replace_error_info(item.take_error());
+  // An error object the call left becomes the caller's; a call that left
+  // none keeps the caller's slot as it was, so that the caller can still ask
+  // the failing object for ISupportErrorInfo (two more calls) and then read
+  // the error object of the call that failed.
+  if (IErrorInfo *error = item.take_error()) replace_error_info(error);
   return item.status();
 }
 
