@@ -1,6 +1,7 @@
 /* Modules (shared libraries) and the DLL entry point. A Windows-style name
- * "name.dll" (or "name") finds libname.so or name.so, beside the layer's own
- * library first and then along the dynamic loader's search path; see
+ * "name.dll" (or "name") finds libname.so or name.so, beside the program,
+ * beside the layer's own library, then along the dynamic loader's search
+ * path (docs/files.md); see
  * docs/dll-entry.md for what DllMain receives and when. A module handle is
  * the address at which the module is mapped. */
 #pragma once

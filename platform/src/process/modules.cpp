@@ -33,23 +33,26 @@ std::string directory_of(const std::string &path) { return path.substr(0, path.r
 
 bool is_file(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
-// The files to try, in order: in the named directory; for a bare name,
-// beside this library first (the build keeps all modules in one folder, as
-// DLLs sit beside their program) and then along the loader's search path.
+// The files to try, in order: in the named directory; for a bare name, as
+// Windows looks in the program's directory and then the system's: beside
+// the program, beside this library (the build keeps all modules in one
+// folder), and then along the dynamic loader's search path.
 std::vector<std::string> candidates(const module_name &name) {
   std::vector<std::string> files;
   if (name.is_layer) {
     files.push_back(layer_module().path);
     return files;
   }
-  std::string beside = directory_of(layer_module().path);
+  std::vector<std::string> directories = {directory_of(program_module().path), directory_of(layer_module().path)};
+  if (directories[0] == directories[1]) directories.pop_back();
   for (const std::string &file : name.file_names) {
     if (!name.directory.empty()) {
       files.push_back(name.directory + file);
-    } else {
-      if (is_file(beside + file)) files.push_back(beside + file);
-      files.push_back(file);
+      continue;
     }
+    for (const std::string &directory : directories)
+      if (is_file(directory + file)) files.push_back(directory + file);
+    files.push_back(file);
   }
   return files;
 }
