@@ -71,15 +71,17 @@ std::optional<bool> store_boxed_number(JNIEnv *env, jobject o, VARIANT *out) {
       continue;
     }
     switch (row.kind) {
-      case boxed::integer: store_int(out, env->CallIntMethod(o, getter)); return true;
-      case boxed::long_: store_long(out, env->CallLongMethod(o, getter)); return true;
-      case boxed::short_: store_short(out, env->CallShortMethod(o, getter)); return true;
-      case boxed::float_: store_float(out, env->CallFloatMethod(o, getter)); return true;
-      case boxed::double_: store_double(out, env->CallDoubleMethod(o, getter)); return true;
-      case boxed::byte_: store_byte(out, env->CallByteMethod(o, getter)); return true;
+      case boxed::integer: store_int(out, env->CallIntMethod(o, getter)); break;
+      case boxed::long_: store_long(out, env->CallLongMethod(o, getter)); break;
+      case boxed::short_: store_short(out, env->CallShortMethod(o, getter)); break;
+      case boxed::float_: store_float(out, env->CallFloatMethod(o, getter)); break;
+      case boxed::double_: store_double(out, env->CallDoubleMethod(o, getter)); break;
+      case boxed::byte_: store_byte(out, env->CallByteMethod(o, getter)); break;
+      default:
+        raise_corruption(env);  // a row without its store case
+        return false;
     }
-    raise_corruption(env);  // a row without its store case
-    return false;
+    return !env->ExceptionCheck();  // a getter that threw
   }
   return std::nullopt;
 }
@@ -138,14 +140,14 @@ bool jobject_to_variant(JNIEnv *env, jobject o, VARIANT *out) {
     jmethodID getter = env->GetMethodID(cls.get(), "charValue", "()C");
     if (!getter) return false;
     store_char(out, env->CallCharMethod(o, getter));
-    return true;
+    return !env->ExceptionCheck();
   }
   if (is_instance(env, o, "java/lang/Boolean")) {
     local_ref<jclass> cls(env, env->FindClass("java/lang/Boolean"));
     jmethodID getter = env->GetMethodID(cls.get(), "booleanValue", "()Z");
     if (!getter) return false;
     store_boolean(out, env->CallBooleanMethod(o, getter));
-    return true;
+    return !env->ExceptionCheck();
   }
   if (is_instance(env, o, "java/lang/String")) {
     clear_or_raise(out);

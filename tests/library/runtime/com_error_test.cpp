@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 
 #include "quillmere/jni/com_error.h"
+#include "support/case_names.h"
 #include "support/com_object.h"
 
 using namespace quillmere::jni;
@@ -24,19 +26,20 @@ bool has_system_text(HRESULT hr) {
 }
 
 struct text_case {
+  const char *name;
   HRESULT hr;
   bool system_text;  // whether the system has a text for the code
   const char16_t *expected;
 };
 
 const text_case texts[] = {
-    {E_INVALIDARG, true, u"The parameter is incorrect."},
-    {E_POINTER, true, u"Invalid pointer"},
-    {static_cast<HRESULT>(0x80040201), false, u"IDispatch error #1"},
-    {static_cast<HRESULT>(0x8004FFFF), false, u"IDispatch error #65023"},
-    {static_cast<HRESULT>(0x80040200), false, u"Unknown error 0x80040200"},  // the range's own start has code 0
-    {static_cast<HRESULT>(0x8BADF00D), false, u"Unknown error 0x8BADF00D"},
-    {static_cast<HRESULT>(0x0000BEEF), false, u"Unknown error 0xBEEF"},
+    {"E_INVALIDARG", E_INVALIDARG, true, u"The parameter is incorrect."},
+    {"E_POINTER", E_POINTER, true, u"Invalid pointer"},
+    {"80040201", static_cast<HRESULT>(0x80040201), false, u"IDispatch error #1"},
+    {"8004FFFF", static_cast<HRESULT>(0x8004FFFF), false, u"IDispatch error #65023"},
+    {"80040200", static_cast<HRESULT>(0x80040200), false, u"Unknown error 0x80040200"},  // the range's own start has code 0
+    {"8BADF00D", static_cast<HRESULT>(0x8BADF00D), false, u"Unknown error 0x8BADF00D"},
+    {"0000BEEF", static_cast<HRESULT>(0x0000BEEF), false, u"Unknown error 0xBEEF"},
 };
 
 class ComErrorText : public ::testing::TestWithParam<text_case> {};
@@ -47,7 +50,9 @@ TEST_P(ComErrorText, IsTheSystemTextWithoutItsLineEndOrTheFallback) {
   EXPECT_EQ(com_error(c.hr).message(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, ComErrorText, ::testing::ValuesIn(texts));
+void PrintTo(const text_case &c, std::ostream *out) { *out << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Codes, ComErrorText, ::testing::ValuesIn(texts), case_name<text_case>);
 
 // An object that may support rich error information for IID_IHash-like
 // interface `supported`.

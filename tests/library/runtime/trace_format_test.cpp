@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 
 #include "quillmere/jni/trace.h"
+#include "support/case_names.h"
 
 using namespace quillmere::jni;
+using qmvk_test::case_name;
 
 namespace {
 
@@ -47,6 +50,9 @@ struct line_case {
   const char16_t *expected;  // after the stamp, before CR LF
 };
 
+// Cases print as their names (test names stay the same from build to build).
+void PrintTo(const line_case &c, std::ostream *out) { *out << c.name; }
+
 const line_case cases[] = {
     {"entry indented two blanks per level", 0x10, 2, 0x30, "src/a.cpp", 12, "open", u"hello", u"    =>[src/a.cpp@  12] open() -- hello"},
     {"exit at its depth", 0x20, 1, 0x20, nullptr, 0, nullptr, nullptr, u"  <="},
@@ -73,11 +79,7 @@ TEST_P(TraceLine, IsFormattedAsRecorded) {
   EXPECT_EQ(format(record, c.flags), std::u16string(stamp) + c.expected + u"\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, TraceLine, ::testing::ValuesIn(cases), [](const auto &info) {
-  std::string name;
-  for (const char *p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Kinds, TraceLine, ::testing::ValuesIn(cases), case_name<line_case>);
 
 TEST(TraceLineEdges, ATimeThatCannotBeConvertedIsLeftOut) {
   const FILETIME beyond{0xffffffffu, 0xffffffffu};
