@@ -1,294 +1,204 @@
 // Proxies of the signature library's interfaces, registered when the module
-// loads, so that their objects can be called from other apartments.
+// loads, so that their objects can be called from other apartments. Each
+// interface's own operations are listed once; an extension's proxy takes its
+// base's list and then its own.
 #include <new>
 
 #include <qm/com_proxy.h>
 
 #include "quillmere/com/signature.h"
 
+#define IHASH_OPERATIONS(M) \
+  M(get_Type) \
+  M(put_Type) \
+  M(get_Hash) \
+  M(Add) \
+  M(Clear)
+
+#define IKEY_OPERATIONS(M) \
+  M(get_Type) \
+  M(Set)
+
+#define ISIGOBJ_OPERATIONS(M) \
+  M(get_SigData) \
+  M(put_SigData) \
+  M(put_SigText) \
+  M(get_SigText) \
+  M(get_IsCaptured) \
+  M(get_Width) \
+  M(get_Height) \
+  M(get_Who) \
+  M(get_Why) \
+  M(get_When) \
+  M(get_AdditionalData) \
+  M(get_Ink) \
+  M(put_Ink) \
+  M(Clear) \
+  M(CheckIntegrity) \
+  M(CheckSignedData) \
+  M(Render) \
+  M(RenderRect)
+
+#define ISIGOBJ2_OPERATIONS(M) \
+  M(get_CrossedOut) \
+  M(get_ExtraData) \
+  M(put_ExtraData) \
+  M(SetProperty) \
+  M(GetProperty)
+
+#define ISIGOBJ3_OPERATIONS(M) \
+  M(RenderBitmap) \
+  M(Reserved2) \
+  M(ReadEncodedBitmap)
+
+#define ISIGCTL_OPERATIONS(M) \
+  M(get_BackColor) \
+  M(put_BackColor) \
+  M(get_ForeColor) \
+  M(put_ForeColor) \
+  M(get_BorderStyle) \
+  M(put_BorderStyle) \
+  M(get_BorderColor) \
+  M(put_BorderColor) \
+  M(get_BorderWidth) \
+  M(put_BorderWidth) \
+  M(get_Enabled) \
+  M(put_Enabled) \
+  M(get_Caption) \
+  M(put_Caption) \
+  M(get_InkColor) \
+  M(put_InkColor) \
+  M(get_InkWidth) \
+  M(put_InkWidth) \
+  M(get_Zoom) \
+  M(put_Zoom) \
+  M(get_DisplayMode) \
+  M(put_DisplayMode) \
+  M(put_Licence) \
+  M(get_Signature) \
+  M(putref_Signature) \
+  M(ClearSignature) \
+  M(get_Version) \
+  M(Refresh) \
+  M(Reserved29) \
+  M(Reserved30) \
+  M(Reserved31) \
+  M(Reserved32) \
+  M(Reserved33) \
+  M(Reserved34) \
+  M(Reserved35) \
+  M(Reserved36) \
+  M(Reserved37) \
+  M(Reserved38) \
+  M(Reserved39) \
+  M(Reserved40) \
+  M(Reserved41) \
+  M(Reserved42) \
+  M(Reserved43) \
+  M(Reserved44) \
+  M(Reserved45) \
+  M(Reserved46) \
+  M(Reserved47) \
+  M(Reserved48) \
+  M(Reserved49) \
+  M(Reserved50) \
+  M(Reserved51) \
+  M(Reserved52) \
+  M(Reserved53) \
+  M(Reserved54) \
+  M(Reserved55) \
+  M(Reserved56) \
+  M(AboutBox) \
+  M(SetProperty) \
+  M(GetProperty)
+
+#define ISIGCTL2_OPERATIONS(M) \
+  M(get_CaptureTimeout) \
+  M(put_CaptureTimeout)
+
+#define IDYNAMICCAPTURE_OPERATIONS(M) \
+  M(Capture) \
+  M(SetProperty) \
+  M(GetProperty)
+
+#define IDYNAMICCAPTURE2_OPERATIONS(M) \
+  M(get_Timeout) \
+  M(put_Timeout)
+
+#define IESEAL_OPERATIONS(M) \
+  M(get_URL) \
+  M(put_URL) \
+  M(get_HAlign) \
+  M(put_HAlign) \
+  M(get_VAlign) \
+  M(put_VAlign) \
+  M(get_HScale) \
+  M(put_HScale) \
+  M(get_VScale) \
+  M(put_VScale) \
+  M(get_Transparency) \
+  M(put_Transparency) \
+  M(get_CacheImage) \
+  M(put_CacheImage) \
+  M(get_Width) \
+  M(get_Height) \
+  M(get_Name) \
+  M(put_Name) \
+  M(get_Id) \
+  M(Capture) \
+  M(SetProperty) \
+  M(GetProperty)
+
+#define IESEAL2_OPERATIONS(M) \
+  M(get_ImageData) \
+  M(put_ImageData)
+
 QM_PROXY_BEGIN(QmSigCOMLib::IHash)
-  QM_PROXY_METHOD(get_Type)
-  QM_PROXY_METHOD(put_Type)
-  QM_PROXY_METHOD(get_Hash)
-  QM_PROXY_METHOD(Add)
-  QM_PROXY_METHOD(Clear)
+  IHASH_OPERATIONS(QM_PROXY_METHOD)
 QM_PROXY_END
 
 QM_PROXY_BEGIN(QmSigCOMLib::IKey)
-  QM_PROXY_METHOD(get_Type)
-  QM_PROXY_METHOD(Set)
+  IKEY_OPERATIONS(QM_PROXY_METHOD)
 QM_PROXY_END
 
 QM_PROXY_BEGIN(QmSigCOMLib::ISigObj)
-  QM_PROXY_METHOD(get_SigData)
-  QM_PROXY_METHOD(put_SigData)
-  QM_PROXY_METHOD(put_SigText)
-  QM_PROXY_METHOD(get_SigText)
-  QM_PROXY_METHOD(get_IsCaptured)
-  QM_PROXY_METHOD(get_Width)
-  QM_PROXY_METHOD(get_Height)
-  QM_PROXY_METHOD(get_Who)
-  QM_PROXY_METHOD(get_Why)
-  QM_PROXY_METHOD(get_When)
-  QM_PROXY_METHOD(get_AdditionalData)
-  QM_PROXY_METHOD(get_Ink)
-  QM_PROXY_METHOD(put_Ink)
-  QM_PROXY_METHOD(Clear)
-  QM_PROXY_METHOD(CheckIntegrity)
-  QM_PROXY_METHOD(CheckSignedData)
-  QM_PROXY_METHOD(Render)
-  QM_PROXY_METHOD(RenderRect)
+  ISIGOBJ_OPERATIONS(QM_PROXY_METHOD)
 QM_PROXY_END
 
 QM_PROXY_BEGIN(QmSigCOMLib::ISigObj2)
-  // ISigObj
-  QM_PROXY_METHOD(get_SigData)
-  QM_PROXY_METHOD(put_SigData)
-  QM_PROXY_METHOD(put_SigText)
-  QM_PROXY_METHOD(get_SigText)
-  QM_PROXY_METHOD(get_IsCaptured)
-  QM_PROXY_METHOD(get_Width)
-  QM_PROXY_METHOD(get_Height)
-  QM_PROXY_METHOD(get_Who)
-  QM_PROXY_METHOD(get_Why)
-  QM_PROXY_METHOD(get_When)
-  QM_PROXY_METHOD(get_AdditionalData)
-  QM_PROXY_METHOD(get_Ink)
-  QM_PROXY_METHOD(put_Ink)
-  QM_PROXY_METHOD(Clear)
-  QM_PROXY_METHOD(CheckIntegrity)
-  QM_PROXY_METHOD(CheckSignedData)
-  QM_PROXY_METHOD(Render)
-  QM_PROXY_METHOD(RenderRect)
-  QM_PROXY_METHOD(get_CrossedOut)
-  QM_PROXY_METHOD(get_ExtraData)
-  QM_PROXY_METHOD(put_ExtraData)
-  QM_PROXY_METHOD(SetProperty)
-  QM_PROXY_METHOD(GetProperty)
+  ISIGOBJ_OPERATIONS(QM_PROXY_METHOD)
+  ISIGOBJ2_OPERATIONS(QM_PROXY_METHOD)
 QM_PROXY_END
 
 QM_PROXY_BEGIN(QmSigCOMLib::ISigObj3)
-  // ISigObj
-  QM_PROXY_METHOD(get_SigData)
-  QM_PROXY_METHOD(put_SigData)
-  QM_PROXY_METHOD(put_SigText)
-  QM_PROXY_METHOD(get_SigText)
-  QM_PROXY_METHOD(get_IsCaptured)
-  QM_PROXY_METHOD(get_Width)
-  QM_PROXY_METHOD(get_Height)
-  QM_PROXY_METHOD(get_Who)
-  QM_PROXY_METHOD(get_Why)
-  QM_PROXY_METHOD(get_When)
-  QM_PROXY_METHOD(get_AdditionalData)
-  QM_PROXY_METHOD(get_Ink)
-  QM_PROXY_METHOD(put_Ink)
-  QM_PROXY_METHOD(Clear)
-  QM_PROXY_METHOD(CheckIntegrity)
-  QM_PROXY_METHOD(CheckSignedData)
-  QM_PROXY_METHOD(Render)
-  QM_PROXY_METHOD(RenderRect)
-  // ISigObj2
-  QM_PROXY_METHOD(get_CrossedOut)
-  QM_PROXY_METHOD(get_ExtraData)
-  QM_PROXY_METHOD(put_ExtraData)
-  QM_PROXY_METHOD(SetProperty)
-  QM_PROXY_METHOD(GetProperty)
-  QM_PROXY_METHOD(RenderBitmap)
-  QM_PROXY_METHOD(Reserved2)
-  QM_PROXY_METHOD(ReadEncodedBitmap)
+  ISIGOBJ_OPERATIONS(QM_PROXY_METHOD)
+  ISIGOBJ2_OPERATIONS(QM_PROXY_METHOD)
+  ISIGOBJ3_OPERATIONS(QM_PROXY_METHOD)
 QM_PROXY_END
 
 QM_PROXY_BEGIN(QmSigCOMLib::ISigCtl)
-  QM_PROXY_METHOD(get_BackColor)
-  QM_PROXY_METHOD(put_BackColor)
-  QM_PROXY_METHOD(get_ForeColor)
-  QM_PROXY_METHOD(put_ForeColor)
-  QM_PROXY_METHOD(get_BorderStyle)
-  QM_PROXY_METHOD(put_BorderStyle)
-  QM_PROXY_METHOD(get_BorderColor)
-  QM_PROXY_METHOD(put_BorderColor)
-  QM_PROXY_METHOD(get_BorderWidth)
-  QM_PROXY_METHOD(put_BorderWidth)
-  QM_PROXY_METHOD(get_Enabled)
-  QM_PROXY_METHOD(put_Enabled)
-  QM_PROXY_METHOD(get_Caption)
-  QM_PROXY_METHOD(put_Caption)
-  QM_PROXY_METHOD(get_InkColor)
-  QM_PROXY_METHOD(put_InkColor)
-  QM_PROXY_METHOD(get_InkWidth)
-  QM_PROXY_METHOD(put_InkWidth)
-  QM_PROXY_METHOD(get_Zoom)
-  QM_PROXY_METHOD(put_Zoom)
-  QM_PROXY_METHOD(get_DisplayMode)
-  QM_PROXY_METHOD(put_DisplayMode)
-  QM_PROXY_METHOD(put_Licence)
-  QM_PROXY_METHOD(get_Signature)
-  QM_PROXY_METHOD(putref_Signature)
-  QM_PROXY_METHOD(ClearSignature)
-  QM_PROXY_METHOD(get_Version)
-  QM_PROXY_METHOD(Refresh)
-  QM_PROXY_METHOD(Reserved29)
-  QM_PROXY_METHOD(Reserved30)
-  QM_PROXY_METHOD(Reserved31)
-  QM_PROXY_METHOD(Reserved32)
-  QM_PROXY_METHOD(Reserved33)
-  QM_PROXY_METHOD(Reserved34)
-  QM_PROXY_METHOD(Reserved35)
-  QM_PROXY_METHOD(Reserved36)
-  QM_PROXY_METHOD(Reserved37)
-  QM_PROXY_METHOD(Reserved38)
-  QM_PROXY_METHOD(Reserved39)
-  QM_PROXY_METHOD(Reserved40)
-  QM_PROXY_METHOD(Reserved41)
-  QM_PROXY_METHOD(Reserved42)
-  QM_PROXY_METHOD(Reserved43)
-  QM_PROXY_METHOD(Reserved44)
-  QM_PROXY_METHOD(Reserved45)
-  QM_PROXY_METHOD(Reserved46)
-  QM_PROXY_METHOD(Reserved47)
-  QM_PROXY_METHOD(Reserved48)
-  QM_PROXY_METHOD(Reserved49)
-  QM_PROXY_METHOD(Reserved50)
-  QM_PROXY_METHOD(Reserved51)
-  QM_PROXY_METHOD(Reserved52)
-  QM_PROXY_METHOD(Reserved53)
-  QM_PROXY_METHOD(Reserved54)
-  QM_PROXY_METHOD(Reserved55)
-  QM_PROXY_METHOD(Reserved56)
-  QM_PROXY_METHOD(AboutBox)
-  QM_PROXY_METHOD(SetProperty)
-  QM_PROXY_METHOD(GetProperty)
+  ISIGCTL_OPERATIONS(QM_PROXY_METHOD)
 QM_PROXY_END
 
 QM_PROXY_BEGIN(QmSigCOMLib::ISigCtl2)
-  // ISigCtl
-  QM_PROXY_METHOD(get_BackColor)
-  QM_PROXY_METHOD(put_BackColor)
-  QM_PROXY_METHOD(get_ForeColor)
-  QM_PROXY_METHOD(put_ForeColor)
-  QM_PROXY_METHOD(get_BorderStyle)
-  QM_PROXY_METHOD(put_BorderStyle)
-  QM_PROXY_METHOD(get_BorderColor)
-  QM_PROXY_METHOD(put_BorderColor)
-  QM_PROXY_METHOD(get_BorderWidth)
-  QM_PROXY_METHOD(put_BorderWidth)
-  QM_PROXY_METHOD(get_Enabled)
-  QM_PROXY_METHOD(put_Enabled)
-  QM_PROXY_METHOD(get_Caption)
-  QM_PROXY_METHOD(put_Caption)
-  QM_PROXY_METHOD(get_InkColor)
-  QM_PROXY_METHOD(put_InkColor)
-  QM_PROXY_METHOD(get_InkWidth)
-  QM_PROXY_METHOD(put_InkWidth)
-  QM_PROXY_METHOD(get_Zoom)
-  QM_PROXY_METHOD(put_Zoom)
-  QM_PROXY_METHOD(get_DisplayMode)
-  QM_PROXY_METHOD(put_DisplayMode)
-  QM_PROXY_METHOD(put_Licence)
-  QM_PROXY_METHOD(get_Signature)
-  QM_PROXY_METHOD(putref_Signature)
-  QM_PROXY_METHOD(ClearSignature)
-  QM_PROXY_METHOD(get_Version)
-  QM_PROXY_METHOD(Refresh)
-  QM_PROXY_METHOD(Reserved29)
-  QM_PROXY_METHOD(Reserved30)
-  QM_PROXY_METHOD(Reserved31)
-  QM_PROXY_METHOD(Reserved32)
-  QM_PROXY_METHOD(Reserved33)
-  QM_PROXY_METHOD(Reserved34)
-  QM_PROXY_METHOD(Reserved35)
-  QM_PROXY_METHOD(Reserved36)
-  QM_PROXY_METHOD(Reserved37)
-  QM_PROXY_METHOD(Reserved38)
-  QM_PROXY_METHOD(Reserved39)
-  QM_PROXY_METHOD(Reserved40)
-  QM_PROXY_METHOD(Reserved41)
-  QM_PROXY_METHOD(Reserved42)
-  QM_PROXY_METHOD(Reserved43)
-  QM_PROXY_METHOD(Reserved44)
-  QM_PROXY_METHOD(Reserved45)
-  QM_PROXY_METHOD(Reserved46)
-  QM_PROXY_METHOD(Reserved47)
-  QM_PROXY_METHOD(Reserved48)
-  QM_PROXY_METHOD(Reserved49)
-  QM_PROXY_METHOD(Reserved50)
-  QM_PROXY_METHOD(Reserved51)
-  QM_PROXY_METHOD(Reserved52)
-  QM_PROXY_METHOD(Reserved53)
-  QM_PROXY_METHOD(Reserved54)
-  QM_PROXY_METHOD(Reserved55)
-  QM_PROXY_METHOD(Reserved56)
-  QM_PROXY_METHOD(AboutBox)
-  QM_PROXY_METHOD(SetProperty)
-  QM_PROXY_METHOD(GetProperty)
-  QM_PROXY_METHOD(get_CaptureTimeout)
-  QM_PROXY_METHOD(put_CaptureTimeout)
+  ISIGCTL_OPERATIONS(QM_PROXY_METHOD)
+  ISIGCTL2_OPERATIONS(QM_PROXY_METHOD)
 QM_PROXY_END
 
 QM_PROXY_BEGIN(QmSigCOMLib::IDynamicCapture)
-  QM_PROXY_METHOD(Capture)
-  QM_PROXY_METHOD(SetProperty)
-  QM_PROXY_METHOD(GetProperty)
+  IDYNAMICCAPTURE_OPERATIONS(QM_PROXY_METHOD)
 QM_PROXY_END
 
 QM_PROXY_BEGIN(QmSigCOMLib::IDynamicCapture2)
-  // IDynamicCapture
-  QM_PROXY_METHOD(Capture)
-  QM_PROXY_METHOD(SetProperty)
-  QM_PROXY_METHOD(GetProperty)
-  QM_PROXY_METHOD(get_Timeout)
-  QM_PROXY_METHOD(put_Timeout)
+  IDYNAMICCAPTURE_OPERATIONS(QM_PROXY_METHOD)
+  IDYNAMICCAPTURE2_OPERATIONS(QM_PROXY_METHOD)
 QM_PROXY_END
 
 QM_PROXY_BEGIN(QmSigCOMLib::IeSeal)
-  QM_PROXY_METHOD(get_URL)
-  QM_PROXY_METHOD(put_URL)
-  QM_PROXY_METHOD(get_HAlign)
-  QM_PROXY_METHOD(put_HAlign)
-  QM_PROXY_METHOD(get_VAlign)
-  QM_PROXY_METHOD(put_VAlign)
-  QM_PROXY_METHOD(get_HScale)
-  QM_PROXY_METHOD(put_HScale)
-  QM_PROXY_METHOD(get_VScale)
-  QM_PROXY_METHOD(put_VScale)
-  QM_PROXY_METHOD(get_Transparency)
-  QM_PROXY_METHOD(put_Transparency)
-  QM_PROXY_METHOD(get_CacheImage)
-  QM_PROXY_METHOD(put_CacheImage)
-  QM_PROXY_METHOD(get_Width)
-  QM_PROXY_METHOD(get_Height)
-  QM_PROXY_METHOD(get_Name)
-  QM_PROXY_METHOD(put_Name)
-  QM_PROXY_METHOD(get_Id)
-  QM_PROXY_METHOD(Capture)
-  QM_PROXY_METHOD(SetProperty)
-  QM_PROXY_METHOD(GetProperty)
+  IESEAL_OPERATIONS(QM_PROXY_METHOD)
 QM_PROXY_END
 
 QM_PROXY_BEGIN(QmSigCOMLib::IeSeal2)
-  // IeSeal
-  QM_PROXY_METHOD(get_URL)
-  QM_PROXY_METHOD(put_URL)
-  QM_PROXY_METHOD(get_HAlign)
-  QM_PROXY_METHOD(put_HAlign)
-  QM_PROXY_METHOD(get_VAlign)
-  QM_PROXY_METHOD(put_VAlign)
-  QM_PROXY_METHOD(get_HScale)
-  QM_PROXY_METHOD(put_HScale)
-  QM_PROXY_METHOD(get_VScale)
-  QM_PROXY_METHOD(put_VScale)
-  QM_PROXY_METHOD(get_Transparency)
-  QM_PROXY_METHOD(put_Transparency)
-  QM_PROXY_METHOD(get_CacheImage)
-  QM_PROXY_METHOD(put_CacheImage)
-  QM_PROXY_METHOD(get_Width)
-  QM_PROXY_METHOD(get_Height)
-  QM_PROXY_METHOD(get_Name)
-  QM_PROXY_METHOD(put_Name)
-  QM_PROXY_METHOD(get_Id)
-  QM_PROXY_METHOD(Capture)
-  QM_PROXY_METHOD(SetProperty)
-  QM_PROXY_METHOD(GetProperty)
-  QM_PROXY_METHOD(get_ImageData)
-  QM_PROXY_METHOD(put_ImageData)
+  IESEAL_OPERATIONS(QM_PROXY_METHOD)
+  IESEAL2_OPERATIONS(QM_PROXY_METHOD)
 QM_PROXY_END
