@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "quillmere/jni/com_error.h"
+#include "quillmere/jni/trace.h"
 
 namespace quillmere::jni {
 
@@ -144,6 +145,8 @@ void STAThread::run() {
     java_scope scope(*this);
     if (scope.entered()) vm_->DetachCurrentThread();
   }
+  // This thread may end with the process, when no DLL_THREAD_DETACH comes.
+  trace_thread_detach();
 }
 
 void STAThread::serve_until_stopped() {

@@ -147,6 +147,10 @@ void trace_read_config(HKEY key) {
 // The notification is armed before each reading, so that a change made
 // while the values are being read is seen by the next wait, never lost.
 DWORD WINAPI trace_watcher(LPVOID) {
+  // This thread may end with the process, when no DLL_THREAD_DETACH comes.
+  struct state_freed_at_end {
+    ~state_freed_at_end() { trace_thread_detach(); }
+  } at_end;
   reg_key key;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, trace_key, 0, KEY_QUERY_VALUE | KEY_NOTIFY, key.put()) != ERROR_SUCCESS) return 0;
   win_handle changed(CreateEventW(nullptr, FALSE, FALSE, nullptr));
