@@ -90,7 +90,11 @@ void STAThread::shutdown(bool process_ending) noexcept {
   // At process end the instance stays allocated: threads still inside a
   // native may hold it; their requests now fail at once.
   if (process_ending && sta->in_java_.load() != 0) return;  // blocked in a JVM that is going away
-  if (sta->join(process_ending ? process_end_wait_ms : INFINITE)) sta->git_.reset();
+  if (sta->join(process_ending ? process_end_wait_ms : INFINITE)) {
+    sta->git_.reset();
+  } else {
+    OutputDebugStringA("vkj_jni: the apartment thread did not stop in time\n");
+  }
 }
 
 STAThread::STAThread(JavaVM *vm) : vm_(vm) {

@@ -192,6 +192,8 @@ struct watcher_stopper {
     if (WaitForSingleObject(watcher_thread().get(), watcher_stop_wait_ms) == WAIT_OBJECT_0) {
       watcher_thread().reset();
       watcher_stop().reset();
+    } else {
+      OutputDebugStringA("vkj_jni: the trace watcher did not stop in time\n");
     }
   }
 };
