@@ -112,35 +112,35 @@ class insert_arguments {
 
 // One insert, "%n!format!": a printf conversion of argument n (and of the
 // arguments after it that '*' widths and precisions take).
-bool format_insert(const text &spec, size_t &next_arg, insert_arguments &args, bool wide_api, text &out) {
+bool format_insert(const text &directive, size_t &next_arg, insert_arguments &args, bool wide_api, text &out) {
   std::string flags;
   size_t i = 0;
-  while (i < spec.size() && std::strchr("-+ #0", char(spec[i]))) flags.push_back(char(spec[i++]));
+  while (i < directive.size() && std::strchr("-+ #0", char(directive[i]))) flags.push_back(char(directive[i++]));
   auto number = [&](std::string &dst) {
-    if (i < spec.size() && spec[i] == u'*') {
+    if (i < directive.size() && directive[i] == u'*') {
       dst = std::to_string(int(args.at(next_arg++)));
       ++i;
       return;
     }
-    while (i < spec.size() && spec[i] >= u'0' && spec[i] <= u'9') dst.push_back(char(spec[i++]));
+    while (i < directive.size() && directive[i] >= u'0' && directive[i] <= u'9') dst.push_back(char(directive[i++]));
   };
   std::string width, precision;
   number(width);
   bool has_precision = false;
-  if (i < spec.size() && spec[i] == u'.') {
+  if (i < directive.size() && directive[i] == u'.') {
     has_precision = true;
     ++i;
     number(precision);
   }
   enum { normal, narrow, wide_str, big } size = normal;
-  if (spec.compare(i, 3, u"I64") == 0) size = big, i += 3;
-  else if (spec.compare(i, 3, u"I32") == 0) i += 3;
-  else if (spec.compare(i, 2, u"ll") == 0) size = big, i += 2;
-  else if (i < spec.size() && spec[i] == u'I') size = big, ++i;
-  else if (i < spec.size() && spec[i] == u'h') size = narrow, ++i;
-  else if (i < spec.size() && (spec[i] == u'l' || spec[i] == u'w')) size = wide_str, ++i;
-  if (i + 1 != spec.size()) return false;
-  char16_t conversion = spec[i];
+  if (directive.compare(i, 3, u"I64") == 0) size = big, i += 3;
+  else if (directive.compare(i, 3, u"I32") == 0) i += 3;
+  else if (directive.compare(i, 2, u"ll") == 0) size = big, i += 2;
+  else if (i < directive.size() && directive[i] == u'I') size = big, ++i;
+  else if (i < directive.size() && directive[i] == u'h') size = narrow, ++i;
+  else if (i < directive.size() && (directive[i] == u'l' || directive[i] == u'w')) size = wide_str, ++i;
+  if (i + 1 != directive.size()) return false;
+  char16_t conversion = directive[i];
   DWORD_PTR value = args.at(next_arg++);
   std::string head = "%" + flags + width + (has_precision ? "." + precision : "");
   char buf[128];
@@ -223,11 +223,11 @@ bool expand(const text &source, DWORD flags, insert_arguments &args, bool wide_a
       size_t start = i - 1;
       size_t n = e - u'0';
       if (i + 1 < source.size() && source[i + 1] >= u'0' && source[i + 1] <= u'9') n = n * 10 + (source[++i] - u'0');
-      text spec = u"s";
+      text directive = u"s";
       if (i + 1 < source.size() && source[i + 1] == u'!') {
         size_t close = source.find(u'!', i + 2);
         if (close == text::npos) return false;
-        spec = source.substr(i + 2, close - i - 2);
+        directive = source.substr(i + 2, close - i - 2);
         i = close;
       }
       if (ignore_inserts) {
@@ -236,7 +236,7 @@ bool expand(const text &source, DWORD flags, insert_arguments &args, bool wide_a
       }
       if (!args.available()) return false;
       size_t next_arg = n - 1;
-      if (!format_insert(spec, next_arg, args, wide_api, out)) return false;
+      if (!format_insert(directive, next_arg, args, wide_api, out)) return false;
       continue;
     }
     switch (e) {

@@ -113,25 +113,25 @@ void put_integer(bounded_output<Char> &out, const directive &d, unsigned long lo
 // that a huge width costs no huge temporary.
 template <class Char>
 void put_floating(bounded_output<Char> &out, const directive &d, char type, double value) {
-  std::string spec = "%";
-  if (d.plus) spec += '+';
-  if (d.space) spec += ' ';
-  if (d.alt) spec += '#';
+  std::string c_format = "%";
+  if (d.plus) c_format += '+';
+  if (d.space) c_format += ' ';
+  if (d.alt) c_format += '#';
   if (d.precision >= 0) {
-    spec += '.' + std::to_string(d.precision);
+    c_format += '.' + std::to_string(d.precision);
   } else if (type == 'a' || type == 'A') {
-    spec += ".13";  // all 13 hex digits of a double, as Windows prints %a
+    c_format += ".13";  // all 13 hex digits of a double, as Windows prints %a
   }
-  spec += type;
+  c_format += type;
 
   char small[64];
   std::string large;
   const char *text = small;
-  int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+  int n = std::snprintf(small, sizeof small, c_format.c_str(), value);
   if (n < 0) n = 0;
   if (static_cast<size_t>(n) >= sizeof small) {
     large.resize(static_cast<size_t>(n) + 1);
-    std::snprintf(large.data(), large.size(), spec.c_str(), value);
+    std::snprintf(large.data(), large.size(), c_format.c_str(), value);
     text = large.data();
   }
   const size_t length = static_cast<size_t>(n);

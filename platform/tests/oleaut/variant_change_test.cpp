@@ -42,10 +42,10 @@ std::string describe(const VARIANT &v) {
 }
 
 // A source value written as "TYPE:value" in the tables below.
-void make_source(const char *spec, VARIANT *v) {
+void make_source(const char *description, VARIANT *v) {
   VariantInit(v);
-  const char *colon = std::strchr(spec, ':');
-  std::string type = colon ? std::string(spec, colon) : spec;
+  const char *colon = std::strchr(description, ':');
+  std::string type = colon ? std::string(description, colon) : description;
   const char *value = colon ? colon + 1 : "";
   if (type == "EMPTY") return;
   if (type == "NULL") V_VT(v) = VT_NULL;
@@ -66,7 +66,7 @@ void make_source(const char *spec, VARIANT *v) {
   else if (type == "BOOL") V_VT(v) = VT_BOOL, V_BOOL(v) = VARIANT_BOOL(std::atoi(value));
   else if (type == "ERROR") V_VT(v) = VT_ERROR, V_ERROR(v) = SCODE(std::strtoul(value, nullptr, 16));
   else if (type == "BSTR") V_VT(v) = VT_BSTR, V_BSTR(v) = bstr_holder(value).release();
-  else ADD_FAILURE() << "bad source spec " << spec;
+  else ADD_FAILURE() << "bad source description " << description;
 }
 
 struct conversion {
