@@ -21,8 +21,8 @@ HRESULT initialize_apartment() { return CoInitialize(nullptr); }
 std::atomic<apartment_initializer> apartment_init{&initialize_apartment};
 
 std::mutex &creation_lock() {
-  static std::mutex *lock = new std::mutex;  // outlives every static destructor
-  return *lock;
+  static std::mutex lock;
+  return lock;
 }
 
 bool is_request(UINT message) { return message >= WM_STA_CREATE && message <= WM_STA_FACTORY; }
@@ -36,23 +36,11 @@ void ensure_queue() {
 DWORD requester_of(WPARAM wparam) { return static_cast<DWORD>(wparam & 0xFFFFFFFFu); }
 WPARAM hresult_param(HRESULT hr) { return static_cast<WPARAM>(static_cast<LONG_PTR>(hr)); }
 
-std::atomic<bool> detach_is_process_end{true};
-
-// Stops the apartment thread when the process ends or the library goes: a
-// static destructor, so it runs after DllMain's DLL_PROCESS_DETACH and
-// outside the loader lock.
-struct apartment_stopper {
-  ~apartment_stopper() { STAThread::shutdown(detach_is_process_end.load()); }
-};
-apartment_stopper stopper;
-
 }  // namespace
 
 apartment_initializer set_apartment_initializer(apartment_initializer init) noexcept {
   return apartment_init.exchange(init ? init : &initialize_apartment);
 }
-
-void STAThread::note_library_detach(bool process_ending) noexcept { detach_is_process_end.store(process_ending); }
 
 STAThread::java_scope::java_scope(STAThread &sta) noexcept : sta_(sta) {
   // Announce first, then look: shutdown sets the flag first, then looks at
@@ -90,10 +78,15 @@ void STAThread::shutdown(bool process_ending) noexcept {
   // At process end the instance stays allocated: threads still inside a
   // native may hold it; their requests now fail at once.
   if (process_ending && sta->in_java_.load() != 0) return;  // blocked in a JVM that is going away
-  if (sta->join(process_ending ? process_end_wait_ms : INFINITE)) {
-    sta->git_.reset();
-  } else {
+  if (!sta->join(process_ending ? process_end_wait_ms : INFINITE)) {
     OutputDebugStringA("vkj_jni: the apartment thread did not stop in time\n");
+    return;
+  }
+  sta->git_.reset();
+  if (!process_ending) {
+    // An unload: nothing runs in the library any more.
+    instance_.store(nullptr);
+    delete sta;
   }
 }
 

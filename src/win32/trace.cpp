@@ -44,18 +44,20 @@ struct trace_config {
   win_handle file;  // the open trace file, if any
   WCHAR path[path_units] = {};
   // Readings of the registry so far, for waiting on the watcher.
+  std::mutex readings_lock;
   unsigned readings = 0;
-  std::condition_variable_any read;
+  std::condition_variable read;
 };
 
-// Immortal: records may still be emitted while the process ends.
+// The process-wide objects below outlive the static destructors at process
+// end (records may still be emitted then, and a watcher that was not seen to
+// stop may still use them); an unload frees them once the watcher has ended.
 trace_config &config() {
   static trace_config *c = new trace_config;
   return *c;
 }
 
 DWORD tls_slot = TLS_OUT_OF_INDEXES;
-// Immortal too: the watcher may outlive a process-end wait that gave up.
 win_handle &watcher_thread() {
   static win_handle *h = new win_handle;
   return *h;
@@ -140,6 +142,7 @@ void trace_read_config(HKEY key) {
     flags = 0;
   c.flags = flags;
   trace_enabled = enabled;
+  std::lock_guard<std::mutex> counted(c.readings_lock);
   ++c.readings;
   c.read.notify_all();
 }
@@ -180,24 +183,6 @@ void write_line(const trace_record &record) {
     WriteFile(c.file.get(), line.get(), static_cast<DWORD>(length * sizeof(WCHAR)), &written, nullptr);
   }
 }
-
-// Stops the watcher before the library's code goes: a static destructor, so
-// that it runs outside the loader lock (a thread's end takes that lock when
-// the library is unloaded from a process that goes on). The watcher waits
-// only on its two events, so it leaves as soon as it sees the stop.
-struct watcher_stopper {
-  ~watcher_stopper() {
-    if (!watcher_thread()) return;
-    SetEvent(watcher_stop().get());
-    if (WaitForSingleObject(watcher_thread().get(), watcher_stop_wait_ms) == WAIT_OBJECT_0) {
-      watcher_thread().reset();
-      watcher_stop().reset();
-    } else {
-      OutputDebugStringA("vkj_jni: the trace watcher did not stop in time\n");
-    }
-  }
-};
-watcher_stopper stopper;
 
 }  // namespace
 
@@ -267,15 +252,34 @@ void trace_thread_detach() {
 
 void trace_process_detach() { trace_thread_detach(); }
 
+// The watcher waits only on its two events, so it leaves as soon as it sees
+// the stop.
+void trace_shutdown(bool process_ending) {
+  if (!watcher_thread()) return;
+  SetEvent(watcher_stop().get());
+  if (WaitForSingleObject(watcher_thread().get(), watcher_stop_wait_ms) != WAIT_OBJECT_0) {
+    OutputDebugStringA("vkj_jni: the trace watcher did not stop in time\n");
+    return;
+  }
+  watcher_thread().reset();
+  watcher_stop().reset();
+  if (process_ending) return;
+  delete &watcher_thread();
+  delete &watcher_stop();
+  delete &config();
+  if (tls_slot != TLS_OUT_OF_INDEXES) TlsFree(tls_slot);
+  tls_slot = TLS_OUT_OF_INDEXES;
+}
+
 unsigned trace_config_readings() {
   trace_config &c = config();
-  std::lock_guard<std::recursive_mutex> guard(c.lock);
+  std::lock_guard<std::mutex> guard(c.readings_lock);
   return c.readings;
 }
 
 bool trace_wait_config_reading(unsigned seen, DWORD milliseconds) {
   trace_config &c = config();
-  std::unique_lock<std::recursive_mutex> guard(c.lock);
+  std::unique_lock<std::mutex> guard(c.readings_lock);
   return c.read.wait_for(guard, std::chrono::milliseconds(milliseconds), [&] { return c.readings != seen; });
 }
 

@@ -60,12 +60,9 @@ class STAThread {
   // The instance if it exists (never starts it).
   static STAThread *current() noexcept { return instance_.load(std::memory_order_acquire); }
   // Stops the apartment thread: at process end (no JNI call is made any more)
-  // or when the library is unloaded from a process that goes on.
+  // or when the library is unloaded from a process that goes on (the thread
+  // detaches from the JVM and the instance is freed).
   static void shutdown(bool process_ending) noexcept;
-  // DllMain's DLL_PROCESS_DETACH tells whether the process ends or only the
-  // library is unloaded; the static destructor that then stops the thread
-  // goes by it (process end when nobody said).
-  static void note_library_detach(bool process_ending) noexcept;
 
   // Performs one request on behalf of the calling thread and returns its
   // result (0 when it could not be delivered); directly when called on the

@@ -41,12 +41,15 @@ class trace_scope {
   trace_scope &operator=(const trace_scope &) = delete;
 };
 
-// Library load and unload, and thread attach and detach (from DllMain). The
-// watcher thread is stopped by a static destructor, after DllMain's detach.
+// Library load and unload, and thread attach and detach (from DllMain).
 bool trace_process_attach();
 void trace_thread_attach();
 void trace_thread_detach();
 void trace_process_detach();
+// Stops the watcher thread; after an unload (not at process end, when
+// records may still be emitted) it also frees what the trace holds. Called
+// by the library's last static destructor, after DllMain's detach.
+void trace_shutdown(bool process_ending);
 
 // Readings of the trace configuration so far, and a wait for the next one
 // (false when none came in time): tests change the registry and wait.
