@@ -2,7 +2,6 @@ import com.quillmere.signature.Hash;
 import java.util.Arrays;
 import java.util.concurrent.CyclicBarrier;
 import java.util.concurrent.SynchronousQueue;
-import java.util.concurrent.locks.LockSupport;
 
 /**
  * The cost of the library's native frame against floors measured in the same
@@ -68,12 +67,10 @@ public final class LibraryBench {
         return result;
     }
 
-    /** One request and its reply between two Java threads that park and unpark each other. */
-    private static double parkHandoff() throws Exception {
-        final Thread client = Thread.currentThread();
+    /** One request and its reply between two Java threads waiting on one monitor. */
+    private static double monitorHandoff() throws Exception {
         final int[] turn = new int[1];
         final Object lock = new Object();
-        Thread[] serverRef = new Thread[1];
         Thread server = new Thread(() -> {
             for (;;) {
                 synchronized (lock) {
@@ -89,7 +86,6 @@ public final class LibraryBench {
                 }
             }
         });
-        serverRef[0] = server;
         server.setDaemon(true);
         server.start();
         final int n = 20_000;
@@ -106,7 +102,6 @@ public final class LibraryBench {
             return n;
         });
         server.interrupt();
-        LockSupport.unpark(client);
         return result;
     }
 
@@ -203,8 +198,8 @@ public final class LibraryBench {
         }
 
         double queue = queueHandoff();
-        double park = parkHandoff();
-        double handoff = Math.min(queue, park);
+        double monitor = monitorHandoff();
+        double handoff = Math.min(queue, monitor);
         double copies = copyMebibyteTwice(data);
         double call;
         double add;
@@ -216,7 +211,7 @@ public final class LibraryBench {
         double eight = typeCallsPerSecond(8);
 
         System.out.printf("floor  handoff, SynchronousQueue round trip   %10.0f ns%n", queue);
-        System.out.printf("floor  handoff, monitor wait/notify round trip %9.0f ns%n", park);
+        System.out.printf("floor  handoff, monitor wait/notify round trip %9.0f ns%n", monitor);
         System.out.printf("floor  copying 1 MiB twice                    %10.0f ns%n", copies);
         System.out.printf("Hash.type(), 1 thread                          %10.0f ns per call   %5.2f x handoff  (goal <= 2)%n",
                 call, call / handoff);
