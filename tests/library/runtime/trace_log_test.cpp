@@ -115,9 +115,13 @@ class TraceLog : public ::testing::Test {
     ASSERT_NE(sandbox, nullptr) << "run through run_sandboxed.sh";
     dir_ = fs::path(sandbox) / "traces";
     fs::create_directories(dir_);
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, OLESTR("Software\\Quillmere"), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                              key_.put(), nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, OLESTR("Software\\Quillmere"), 0, nullptr, 0,
+                              KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, key_.put(), nullptr),
               ERROR_SUCCESS);
+    // Every case starts without trace values, so that each value it writes
+    // is a change (the cases may share a process).
+    for (const WCHAR *name : {OLESTR("TraceFile"), OLESTR("TraceFlags")})
+      if (RegQueryValueExW(key_.get(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) remove(name);
   }
 
   // Each change is followed by the watcher's reading of it.
@@ -288,12 +292,19 @@ TEST_F(TraceLog, OutputDebugStringInAnyLetterCaseSendsLinesToTheDebuggerAndCreat
 }
 
 TEST_F(TraceLog, LibraryThreadNotificationsAreTracedAsDllMainScopes) {
-  const fs::path file = dir_ / "threads.log";
+  const fs::path file = dir_ / "notifications.log";
   set_flags(entry | exit_);
   set_file(file);
   DWORD worker_id = 0;
   std::thread worker([&] {
-    worker_id = GetCurrentThreadId();  // its first call into the layer delivers DLL_THREAD_ATTACH
+    // A call into the layer delivers DLL_THREAD_ATTACH, unless another thread
+    // holds the loader lock at that moment: then a later call does.
+    worker_id = GetCurrentThreadId();
+    for (int call = 0; call < 5000; ++call) {
+      const std::vector<std::string> bodies = bodies_of(file, worker_id);
+      if (!bodies.empty()) break;
+      Sleep(1);
+    }
   });
   worker.join();
   const std::vector<std::string> bodies = bodies_of(file, worker_id);
@@ -310,6 +321,7 @@ TEST_F(TraceLog, ManyThreadsWritingAtOnceNeverMixWithinALine) {
   const fs::path file = dir_ / "threads.log";
   set_flags(information);
   set_file(file);
+  const unsigned readings_before = trace_config_readings();
   constexpr int threads = 8, records = 300;
   const std::string payload(200, 'p');
   std::vector<std::thread> workers;
@@ -328,7 +340,8 @@ TEST_F(TraceLog, ManyThreadsWritingAtOnceNeverMixWithinALine) {
   bool complete = false;
   const std::vector<std::string> lines = trace_lines(file, &complete);
   EXPECT_TRUE(complete);
-  ASSERT_EQ(lines.size(), static_cast<size_t>(threads * records));
+  ASSERT_EQ(lines.size(), static_cast<size_t>(threads * records))
+      << "configuration readings meanwhile: " << trace_config_readings() - readings_before;
   std::map<std::string, int> seen;
   const std::regex shape("^INF:\\[t\\.cpp@  10\\] fn\\(\\) -- (t(\\d+) n\\d+) " + payload + "$");
   for (const std::string &line : lines) {
