@@ -162,12 +162,16 @@ public final class LibraryBench {
         return 1e9 / nanosPerCall;
     }
 
+    /**
+     * Hash.add of 1 MiB, each followed by Hash.clear(): the component keeps what is added until
+     * it is cleared, and a growing store would measure the allocator instead of the call.
+     */
     private static double addMebibyte(Hash hash, byte[] data) throws Exception {
         final int n = 16;
         return nanosPerOp(() -> {
-            hash.clear();
             for (int i = 0; i < n; i++) {
                 hash.add(data);
+                hash.clear();
             }
             return n;
         });
@@ -218,7 +222,7 @@ public final class LibraryBench {
         System.out.printf("Hash.type(), 1 thread                          %10.0f calls/s%n", one);
         System.out.printf("Hash.type(), 8 threads                         %10.0f calls/s     %5.2f x 1 thread (goal >= 1)%n",
                 eight, eight / one);
-        System.out.printf("Hash.add(byte[1 MiB])                          %10.0f ns per call   %5.2f x copy floor (goal <= 3)%n",
+        System.out.printf("Hash.add(byte[1 MiB]) and clear()              %10.0f ns per call   %5.2f x copy floor (goal <= 3)%n",
                 add, add / copies);
     }
 }
