@@ -14,6 +14,17 @@ size_t threads_of_this_process() {
   return n;
 }
 
+// A thread's handle is signalled by the layer just before the system thread
+// itself is gone, so the count is read until it settles (bounded).
+size_t threads_once_settled_at(size_t expected) {
+  size_t n = threads_of_this_process();
+  for (int i = 0; i < 200 && n != expected; ++i) {
+    Sleep(10);
+    n = threads_of_this_process();
+  }
+  return n;
+}
+
 std::u16string library_path() {
   const std::string path = QMVK_TEST_SHIPPED_LIBRARY;
   return std::u16string(path.begin(), path.end());
@@ -34,14 +45,14 @@ void start_the_layers_registry_watch() {
 TEST(Unload, TheTraceWatcherEndsBeforeTheLibraryGoes) {
   start_the_layers_registry_watch();
   const std::u16string path = library_path();
-  const size_t before = threads_of_this_process();
+  const size_t before = threads_once_settled_at(threads_of_this_process());
   HMODULE library = LoadLibraryW(reinterpret_cast<LPCWSTR>(path.c_str()));
   ASSERT_NE(library, nullptr);
   EXPECT_NE(GetProcAddress(library, "Java_com_quillmere_signature_Hash__1sha256"), nullptr);
-  EXPECT_EQ(threads_of_this_process(), before + 1) << "the load starts the trace watcher, and no apartment thread";
+  EXPECT_EQ(threads_once_settled_at(before + 1), before + 1) << "the load starts the trace watcher, and no apartment thread";
   ASSERT_TRUE(FreeLibrary(library));
   EXPECT_EQ(GetModuleHandleW(reinterpret_cast<LPCWSTR>(path.c_str())), nullptr) << "the library can be unloaded";
-  EXPECT_EQ(threads_of_this_process(), before);
+  EXPECT_EQ(threads_once_settled_at(before), before);
 }
 
 }  // namespace
