@@ -45,7 +45,7 @@ void start_the_layers_registry_watch() {
 TEST(Unload, TheTraceWatcherEndsBeforeTheLibraryGoes) {
   start_the_layers_registry_watch();
   const std::u16string path = library_path();
-  const size_t before = threads_once_settled_at(threads_of_this_process());
+  const size_t before = threads_of_this_process();
   HMODULE library = LoadLibraryW(reinterpret_cast<LPCWSTR>(path.c_str()));
   ASSERT_NE(library, nullptr);
   EXPECT_NE(GetProcAddress(library, "Java_com_quillmere_signature_Hash__1sha256"), nullptr);
