@@ -75,24 +75,29 @@ void set_element_features(VARTYPE vt, SAFEARRAY *psa) {
 
 void *element_at(SAFEARRAY *psa, ULONG64 cell) { return static_cast<unsigned char *>(psa->pvData) + cell * psa->cbElements; }
 
-// Frees what the elements from `first` on own, leaving them zeroed.
-void release_elements(SAFEARRAY *psa, ULONG64 first) {
+constexpr USHORT owning_features = FADF_UNKNOWN | FADF_DISPATCH | FADF_RECORD | FADF_BSTR | FADF_VARIANT;
+
+// Frees what the elements from `first` on own and, when the memory stays
+// with its owner, leaves them zeroed. Plain data owns nothing: no walk.
+void release_elements(SAFEARRAY *psa, ULONG64 first, bool zero = true) {
   if (!psa->pvData || (psa->fFeatures & fadf_datadeleted)) return;
   ULONG64 count = cell_count(psa);
-  for (ULONG64 i = first; i < count; ++i) {
-    void *e = element_at(psa, i);
-    if (psa->fFeatures & (FADF_UNKNOWN | FADF_DISPATCH)) {
-      auto *unk = *static_cast<IUnknown **>(e);
-      if (unk) unk->Release();
-    } else if (psa->fFeatures & FADF_RECORD) {
-      if (IRecordInfo *info = hidden_record_info(psa)) qm::oleaut::as_record_info(info)->RecordClear(e);
-    } else if (psa->fFeatures & FADF_BSTR) {
-      SysFreeString(*static_cast<BSTR *>(e));
-    } else if (psa->fFeatures & FADF_VARIANT) {
-      VariantClear(static_cast<VARIANT *>(e));
+  if (psa->fFeatures & owning_features) {
+    for (ULONG64 i = first; i < count; ++i) {
+      void *e = element_at(psa, i);
+      if (psa->fFeatures & (FADF_UNKNOWN | FADF_DISPATCH)) {
+        auto *unk = *static_cast<IUnknown **>(e);
+        if (unk) unk->Release();
+      } else if (psa->fFeatures & FADF_RECORD) {
+        if (IRecordInfo *info = hidden_record_info(psa)) qm::oleaut::as_record_info(info)->RecordClear(e);
+      } else if (psa->fFeatures & FADF_BSTR) {
+        SysFreeString(*static_cast<BSTR *>(e));
+      } else if (psa->fFeatures & FADF_VARIANT) {
+        VariantClear(static_cast<VARIANT *>(e));
+      }
     }
   }
-  if (count > first) std::memset(element_at(psa, first), 0, (count - first) * psa->cbElements);
+  if (zero && count > first) std::memset(element_at(psa, first), 0, (count - first) * psa->cbElements);
 }
 
 // Copies every element of src into dest (same shape), which owns nothing yet.
@@ -255,11 +260,15 @@ QM_API SAFEARRAY *WINAPI SafeArrayCreateVectorEx(VARTYPE vt, LONG lLbound, ULONG
   return psa;
 }
 
-QM_API HRESULT WINAPI SafeArrayDestroyData(SAFEARRAY *psa) {
-  qm::api_entry();
-  if (!psa) return E_INVALIDARG;
+namespace {
+
+// The data's part of destroying an array. Memory that is freed, here or
+// with the descriptor right after, need not be zeroed first.
+HRESULT destroy_data(SAFEARRAY *psa, bool descriptor_goes_too) {
   if (psa->cLocks) return DISP_E_ARRAYISLOCKED;
-  release_elements(psa, 0);
+  const bool memory_stays = (psa->fFeatures & (FADF_STATIC | FADF_AUTO | FADF_EMBEDDED)) != 0 ||
+                            ((psa->fFeatures & fadf_createvector) && !descriptor_goes_too);
+  release_elements(psa, 0, memory_stays);
   if (!psa->pvData) return S_OK;
   if (psa->fFeatures & FADF_STATIC) return S_OK;  // the caller's memory, now zeroed
   if (psa->fFeatures & fadf_createvector) {
@@ -269,6 +278,14 @@ QM_API HRESULT WINAPI SafeArrayDestroyData(SAFEARRAY *psa) {
     psa->pvData = nullptr;
   }
   return S_OK;
+}
+
+}  // namespace
+
+QM_API HRESULT WINAPI SafeArrayDestroyData(SAFEARRAY *psa) {
+  qm::api_entry();
+  if (!psa) return E_INVALIDARG;
+  return destroy_data(psa, false);
 }
 
 QM_API HRESULT WINAPI SafeArrayDestroyDescriptor(SAFEARRAY *psa) {
@@ -287,7 +304,7 @@ QM_API HRESULT WINAPI SafeArrayDestroy(SAFEARRAY *psa) {
   qm::api_entry();
   if (!psa) return S_OK;
   if (psa->cLocks) return DISP_E_ARRAYISLOCKED;
-  SafeArrayDestroyData(psa);
+  destroy_data(psa, true);
   SafeArrayDestroyDescriptor(psa);
   return S_OK;
 }
