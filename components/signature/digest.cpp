@@ -42,17 +42,12 @@ std::optional<LONG> hash_type_of_key(LONG key_type) {
   }
 }
 
-std::optional<std::vector<unsigned char>> digest_of(LONG hash_type, const byte_chunks &data) {
+std::optional<std::vector<unsigned char>> digest_of(LONG hash_type, std::span<const unsigned char> data) {
   const EVP_MD *md = algorithm(hash_type);
-  if (!md) {
-    std::vector<unsigned char> all;
-    for (const auto &chunk : data) all.insert(all.end(), chunk.begin(), chunk.end());
-    return all;
-  }
+  if (!md) return std::vector<unsigned char>(data.begin(), data.end());
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   if (!context || !EVP_DigestInit_ex(context.get(), md, nullptr)) return std::nullopt;
-  for (const auto &chunk : data)
-    if (!EVP_DigestUpdate(context.get(), chunk.data(), chunk.size())) return std::nullopt;
+  if (!EVP_DigestUpdate(context.get(), data.data(), data.size())) return std::nullopt;
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (!EVP_DigestFinal_ex(context.get(), digest, &length)) return std::nullopt;

@@ -14,11 +14,9 @@ bool is_hash_type(LONG hash_type);
 // The hash type that a key type names; none for a number that is no key type.
 std::optional<LONG> hash_type_of_key(LONG key_type);
 
-using byte_chunks = std::vector<std::vector<unsigned char>>;
-
-// The digest of the chunks' bytes, one after the other; for the type "none"
-// the bytes themselves. Nothing when libcrypto fails.
-std::optional<std::vector<unsigned char>> digest_of(LONG hash_type, const byte_chunks &data);
+// The digest of the bytes; for the type "none" the bytes themselves.
+// Nothing when libcrypto fails.
+std::optional<std::vector<unsigned char>> digest_of(LONG hash_type, std::span<const unsigned char> data);
 // The length of a digest of the type (0 for "none").
 size_t digest_length(LONG hash_type);
 

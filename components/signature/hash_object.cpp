@@ -1,8 +1,9 @@
 // The Hash class: collects the bytes of each value added (value_bytes.h)
 // and answers the digest of all of them for the current type, so the type
 // may be chosen before or after the data. A new Hash computes SHA-256.
-// Adding copies a value's bytes once, into a chunk of their own (small
-// values share one), and digesting waits until the digest is read.
+// Adding copies a value's bytes once, onto the end of one buffer that is
+// kept (up to a limit) across Clear, and digesting waits until the digest is
+// read.
 #include <new>
 #include <optional>
 #include <string>
@@ -78,26 +79,19 @@ class hash_object final : public automation_object<hash_object, IHash> {
 
   STDMETHODIMP Clear() override {
     data_.clear();
-    data_.shrink_to_fit();
+    // A hash used again and again keeps its buffer; a large one is given back.
+    if (data_.capacity() > kept_capacity) data_.shrink_to_fit();
     return S_OK;
   }
 
  private:
-  static constexpr size_t small_chunk = 64 * 1024;
+  static constexpr size_t kept_capacity = 16 * 1024 * 1024;
 
-  HRESULT append(const VARIANT &value) {
-    std::vector<unsigned char> chunk;
-    const HRESULT hr = append_value_bytes(value, chunk);
-    if (FAILED(hr) || chunk.empty()) return hr;
-    if (chunk.size() < small_chunk && !data_.empty() && data_.back().size() < small_chunk)
-      data_.back().insert(data_.back().end(), chunk.begin(), chunk.end());
-    else
-      data_.push_back(std::move(chunk));
-    return hr;
-  }
+  // On failure the buffer is left as it was.
+  HRESULT append(const VARIANT &value) { return append_value_bytes(value, data_); }
 
   LONG type_ = HashType_SHA256;
-  byte_chunks data_;
+  std::vector<unsigned char> data_;
 };
 
 }  // namespace
