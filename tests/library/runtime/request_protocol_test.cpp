@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -187,6 +188,20 @@ TEST_F(RequestProtocol, ThreadMessagesThatReachAWaitingRequesterArePostedAgainIn
     EXPECT_EQ(kept[i - 1].message, static_cast<UINT>(WM_APP + 1));
     EXPECT_EQ(kept[i - 1].lParam, i);
   }
+}
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+TEST_F(RequestProtocol, AWaitingRequesterSleepsInsteadOfSpinning) {
+  // The apartment takes 300 ms over the request; a requester that polled its
+  // queue would spend about that much processor time meanwhile.
+  const double before = thread_cpu_seconds();
+  run_on_apartment(*sta_, [](JNIEnv *) { Sleep(300); });
+  EXPECT_LT(thread_cpu_seconds() - before, 0.1);
 }
 
 LRESULT CALLBACK note_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
