@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  openjdk-17-jdk-headless junit5
+  openjdk-17-jdk junit5
   libssl-dev libicu-dev
   g++-mingw-w64-x86-64 wine64
 )
