@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/api_entry.h"
+#include "oleaut/array_memory.h"
 #include "oleaut/vartype.h"
 
 namespace {
@@ -163,7 +164,7 @@ SAFEARRAY *create_vector(VARTYPE vt, LONG lLbound, ULONG cElements, ULONG size) 
   if (!size) return nullptr;
   ULONG64 data = ULONG64(size) * cElements;
   if (data > 0x7FFFFFFFull) return nullptr;
-  auto *block = static_cast<unsigned char *>(std::calloc(1, hidden_bytes + sizeof(SAFEARRAY) + data));
+  auto *block = static_cast<unsigned char *>(qm::oleaut::zeroed_array_memory(hidden_bytes + sizeof(SAFEARRAY) + data));
   if (!block) return nullptr;
   auto *psa = reinterpret_cast<SAFEARRAY *>(block + hidden_bytes);
   psa->cDims = 1;
@@ -218,7 +219,7 @@ QM_API HRESULT WINAPI SafeArrayAllocData(SAFEARRAY *psa) {
   if (!psa) return E_INVALIDARG;
   ULONG64 bytes = cell_count(psa) * psa->cbElements;
   if (bytes > 0x7FFFFFFFull) return E_OUTOFMEMORY;
-  psa->pvData = std::calloc(1, bytes ? bytes : 1);
+  psa->pvData = qm::oleaut::zeroed_array_memory(bytes ? bytes : 1);
   return psa->pvData ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -274,7 +275,7 @@ HRESULT destroy_data(SAFEARRAY *psa, bool descriptor_goes_too) {
   if (psa->fFeatures & fadf_createvector) {
     psa->fFeatures |= fadf_datadeleted;
   } else if (!(psa->fFeatures & (FADF_AUTO | FADF_EMBEDDED))) {
-    std::free(psa->pvData);
+    qm::oleaut::release_array_memory(psa->pvData, cell_count(psa) * psa->cbElements);
     psa->pvData = nullptr;
   }
   return S_OK;
@@ -296,7 +297,9 @@ QM_API HRESULT WINAPI SafeArrayDestroyDescriptor(SAFEARRAY *psa) {
     if (IRecordInfo *info = hidden_record_info(psa)) qm::oleaut::as_unknown(info)->Release();
   }
   if ((psa->fFeatures & fadf_createvector) && !(psa->fFeatures & fadf_datadeleted)) release_elements(psa, 0);
-  std::free(block_of(psa));
+  // A vector's block holds its data too.
+  const size_t data = (psa->fFeatures & fadf_createvector) ? cell_count(psa) * psa->cbElements : 0;
+  qm::oleaut::release_array_memory(block_of(psa), hidden_bytes + sizeof(SAFEARRAY) + data);
   return S_OK;
 }
 
