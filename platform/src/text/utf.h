@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace qm::text {
 
@@ -54,5 +57,16 @@ inline int put_utf16(char32_t c, char16_t *out) {
   U16_APPEND_UNSAFE(out, i, c);
   return i;
 }
+
+// Whole-string conversions: the one UTF-8/UTF-16 codec of the layer. The
+// lenient forms replace what is ill-formed with U+FFFD by Windows' rules
+// (MultiByteToWideChar with CP_UTF8: one U+FFFD per maximal subpart; a lone
+// surrogate becomes one U+FFFD); the strict forms refuse it.
+std::u16string utf8_to_utf16(std::string_view s);
+std::optional<std::u16string> utf8_to_utf16_strict(std::string_view s);
+std::string utf16_to_utf8(std::u16string_view s);
+std::optional<std::string> utf16_to_utf8_strict(std::u16string_view s);
+bool is_well_formed(std::string_view utf8);
+bool is_well_formed(std::u16string_view utf16);
 
 }  // namespace qm::text
