@@ -1,38 +1,23 @@
 #include "registry/hive.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <memory>
 #include <string_view>
 
 #include "registry/reg_text.h"
 #include "registry/text_codec.h"
+#include "text/utf.h"
 
 namespace qm::registry {
 
 namespace {
-
-// A file descriptor closed when it goes out of scope.
-class unique_fd {
- public:
-  explicit unique_fd(int fd = -1) : fd_(fd) {}
-  ~unique_fd() { reset(); }
-  unique_fd(const unique_fd &) = delete;
-  unique_fd &operator=(const unique_fd &) = delete;
-  int get() const { return fd_; }
-  int release() { int fd = fd_; fd_ = -1; return fd; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 LSTATUS error_from_errno(int err) {
   switch (err) {
@@ -66,20 +51,37 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
-// The exclusive lock every writing process takes on the hive's lock file.
-class hive_file_lock {
- public:
-  explicit hive_file_lock(const std::string &path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-    if (fd_.get() < 0) { error_ = errno; return; }
-    while (::flock(fd_.get(), LOCK_EX) != 0) {
-      if (errno != EINTR) { error_ = errno; fd_.reset(); return; }
-    }
+// Opens an existing or new file to read or write without ever blocking:
+// a FIFO or a device in its place is refused before it is opened, and if one
+// is swapped in after that look, O_NONBLOCK keeps the open from stalling and
+// fstat refuses it. ENOENT comes back as errno when flags do not create it.
+LSTATUS open_regular(const std::string &path, int flags, mode_t mode, unique_fd &out) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return ERROR_NOT_REGISTRY_FILE;
+  out.reset(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
+  if (out.get() < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : error_from_errno(errno);
+  if (::fstat(out.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    out.reset();
+    return ERROR_NOT_REGISTRY_FILE;
   }
-  int error() const { return error_; }  // 0 when held; closing the file releases it
+  return ERROR_SUCCESS;
+}
+
+// The exclusive lock every writing process takes on the hive's lock file.
+// It is private to the user: whoever can open it can hold every writer off.
+class writer_lock {
+ public:
+  LSTATUS open(const std::string &path) { return open_regular(path, O_RDWR | O_CREAT, 0600, fd_); }
+  // Waits for the other writers; the caller holds no other lock meanwhile.
+  LSTATUS acquire() {
+    while (::flock(fd_.get(), LOCK_EX) != 0)
+      if (errno != EINTR) return error_from_errno(errno);
+    return ERROR_SUCCESS;
+  }
+  void release() { ::flock(fd_.get(), LOCK_UN); }  // closing the file releases it too
 
  private:
   unique_fd fd_;
-  int error_ = 0;
 };
 
 void fold_into(std::string &s, std::u16string_view text) {
@@ -127,94 +129,183 @@ void describe_values(const key_node &key, bool subtree, std::string &s) {
 
 }  // namespace
 
-hive::hive(std::u16string long_name, std::string directory, std::string file_name)
+// What one look at the hive file found: the open file, no file (an empty
+// hive), or why it cannot be read.
+struct hive::file_snapshot {
+  LSTATUS status = ERROR_SUCCESS;
+  file_identity identity;  // identity.exists is false when there is no file
+  unique_fd fd;
+};
+
+namespace {
+
+// The directory listing's owner.
+struct directory_closer {
+  void operator()(DIR *d) const { ::closedir(d); }
+};
+using directory_stream = std::unique_ptr<DIR, directory_closer>;
+
+}  // namespace
+
+hive::file_identity hive::identity_of(const struct stat &st) {
+  return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+hive::hive(std::u16string long_name, std::string directory, std::string file_name, mode_t file_mode)
     : directory_(std::move(directory)),
       file_name_(std::move(file_name)),
       path_(directory_ + "/" + file_name_),
-      lock_path_(directory_ + "/." + file_name_ + ".lock") {
+      lock_path_(directory_ + "/." + file_name_ + ".lock"),
+      file_mode_(file_mode) {
   root_.name = std::move(long_name);
 }
 
-bool hive::refresh_locked() {
+hive::file_snapshot hive::open_file(const std::string &path) {
+  file_snapshot file;
+  file.status = open_regular(path, O_RDONLY, 0, file.fd);
   struct stat st {};
-  file_identity now;
-  if (::stat(path_.c_str(), &st) == 0) {
-    now = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+  if (file.status == ERROR_FILE_NOT_FOUND) {
+    file.status = ERROR_SUCCESS;
+  } else if (file.status == ERROR_SUCCESS) {
+    if (::fstat(file.fd.get(), &st) == 0) file.identity = identity_of(st);
+    else file.status = error_from_errno(errno);
   }
-  if (now == cached_) return false;
+  return file;
+}
+
+// True when the file taken before the writers' lock is still the hive's file.
+bool hive::still_current(const file_snapshot &file) const {
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) != 0) return errno == ENOENT && !file.identity.exists;
+  return S_ISREG(st.st_mode) && identity_of(st) == file.identity;
+}
+
+LSTATUS hive::refresh_locked() {
+  struct stat st {};
+  if (status_ == ERROR_SUCCESS) {
+    bool unchanged = ::stat(path_.c_str(), &st) == 0
+                         ? S_ISREG(st.st_mode) && identity_of(st) == cached_
+                         : errno == ENOENT && !cached_.exists;
+    if (unchanged) return ERROR_SUCCESS;
+  }
+  file_snapshot file = open_file(path_);
+  return adopt_locked(file);
+}
+
+LSTATUS hive::adopt_locked(file_snapshot &file) {
+  // Unreadable is not empty: the copy answers no one until the file reads again.
+  if (file.status != ERROR_SUCCESS) return status_ = file.status;
+  if (status_ == ERROR_SUCCESS && file.identity == cached_) return ERROR_SUCCESS;
   key_node fresh;
   fresh.name = root_.name;
-  unique_fd fd;
-  if (now.exists) {
-    fd.reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.identity.exists) {
     std::string text;
-    if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && read_all(fd.get(), text)) {
-      now = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
-      parse_hive(text, fresh);
-    } else {
-      // Gone between stat and open: an empty hive until it is back.
-      now = {};
-      fd.reset();
-    }
+    if (!read_all(file.fd.get(), text)) return status_ = error_from_errno(errno);
+    for (const refused_section &r : parse_hive(text, fresh))
+      problems_.push_back("qmwin registry: " + path_ + " line " + std::to_string(r.line) + ": " + r.reason +
+                          "; that section is not loaded and stays in the file as it is");
   }
   root_ = std::move(fresh);
-  cached_ = now;
-  if (pinned_fd_ >= 0) ::close(pinned_fd_);
-  pinned_fd_ = fd.release();
-  return true;
+  cached_ = file.identity;
+  pinned_fd_ = std::move(file.fd);
+  return status_ = ERROR_SUCCESS;
+}
+
+// Under the writers' lock no other writer is between its temporary file and
+// the rename: every temporary file of this hive left in the folder is one a
+// writer that died left behind.
+void hive::remove_stale_temporaries_locked() {
+  directory_stream folder(::opendir(directory_.c_str()));
+  if (!folder) return;
+  std::string prefix = "." + file_name_ + ".";
+  constexpr std::string_view suffix = ".tmp";
+  while (const dirent *entry = ::readdir(folder.get())) {
+    std::string_view name = entry->d_name;
+    if (name.size() > prefix.size() + suffix.size() && name.substr(0, prefix.size()) == prefix &&
+        name.substr(name.size() - suffix.size()) == suffix)
+      ::unlinkat(::dirfd(folder.get()), entry->d_name, 0);
+  }
 }
 
 LSTATUS hive::store_locked() {
-  static std::atomic<unsigned> counter{0};
-  std::string temp = directory_ + "/." + file_name_ + "." + std::to_string(::getpid()) + "." +
-                     std::to_string(counter.fetch_add(1)) + ".tmp";
-  unique_fd fd(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  remove_stale_temporaries_locked();
+  // A name no other process can hold: mkostemps picks a random suffix and
+  // creates the file exclusively (so it never opens what is already there).
+  std::string temp = directory_ + "/." + file_name_ + ".XXXXXX.tmp";
+  unique_fd fd(::mkostemps(temp.data(), 4, O_CLOEXEC));
   if (fd.get() < 0) return error_from_errno(errno);
   std::string text = format_hive(root_);
   struct stat st {};
-  if (!write_all(fd.get(), text) || ::fdatasync(fd.get()) != 0 || ::fstat(fd.get(), &st) != 0 ||
-      ::rename(temp.c_str(), path_.c_str()) != 0) {
+  if (::fchmod(fd.get(), file_mode_) != 0 || !write_all(fd.get(), text) || ::fdatasync(fd.get()) != 0 ||
+      ::fstat(fd.get(), &st) != 0 || ::rename(temp.c_str(), path_.c_str()) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
     return error_from_errno(err);
   }
-  cached_ = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
-  if (pinned_fd_ >= 0) ::close(pinned_fd_);
-  pinned_fd_ = fd.release();
+  cached_ = identity_of(st);
+  pinned_fd_ = std::move(fd);
   return ERROR_SUCCESS;
 }
 
-LSTATUS hive::read(const std::function<LSTATUS(const key_node &root)> &f) {
-  std::lock_guard lock(mutex_);
-  refresh_locked();
-  return f(root_);
+void hive::report_problems() {
+  std::vector<std::string> problems;
+  {
+    std::lock_guard lock(mutex_);
+    problems.swap(problems_);
+  }
+  for (const auto &p : problems) OutputDebugStringW(reinterpret_cast<LPCWSTR>(qm::text::utf8_to_utf16(p).c_str()));
 }
 
-LSTATUS hive::write(const std::function<LSTATUS(key_node &root, bool &changed)> &f) {
-  std::vector<arming> fired;
+LSTATUS hive::read(const std::function<LSTATUS(const key_node &root)> &f) {
   LSTATUS result;
   {
     std::lock_guard lock(mutex_);
-    if (!ensure_root_exists()) return error_from_errno(errno);
-    hive_file_lock file_lock(lock_path_);
-    if (file_lock.error()) return error_from_errno(file_lock.error());
-    refresh_locked();
-    bool changed = false;
-    result = f(root_, changed);
-    if (result == ERROR_SUCCESS && changed) {
-      result = store_locked();
-      // A failed store leaves the copy ahead of the file: read it again.
-      if (result != ERROR_SUCCESS) cached_ = {.exists = true, .dev = 0, .ino = 0, .size = -1, .mtime_ns = 0};
+    result = refresh_locked();
+    if (result == ERROR_SUCCESS) result = f(root_);
+  }
+  report_problems();
+  return result;
+}
+
+LSTATUS hive::write(const std::function<LSTATUS(key_node &root, bool &changed)> &f) {
+  if (!ensure_root_exists()) return error_from_errno(errno);
+  writer_lock lock;
+  if (LSTATUS status = lock.open(lock_path_); status != ERROR_SUCCESS) return status;
+  // The hive file is opened before the lock is taken and used only if it is
+  // still the hive's file once the lock is held: nothing is opened while
+  // every other writer waits.
+  file_snapshot file;
+  for (;;) {
+    file = open_file(path_);
+    if (file.status != ERROR_SUCCESS) break;
+    if (LSTATUS status = lock.acquire(); status != ERROR_SUCCESS) return status;
+    if (still_current(file)) break;
+    lock.release();
+  }
+  std::vector<arming> fired;
+  LSTATUS result;
+  {
+    std::lock_guard guard(mutex_);
+    result = adopt_locked(file);
+    if (result == ERROR_SUCCESS) {
+      bool changed = false;
+      result = f(root_, changed);
+      if (result == ERROR_SUCCESS && changed) {
+        result = store_locked();
+        // A failed store leaves the copy ahead of the file: read it again.
+        if (result != ERROR_SUCCESS) cached_ = {.exists = true, .dev = 0, .ino = 0, .size = -1, .mtime_ns = 0};
+      }
+      check_armings_locked(fired);
     }
-    check_armings_locked(fired);
   }
   signal(fired);
+  report_problems();
   return result;
 }
 
 LSTATUS hive::flush() {
   std::lock_guard lock(mutex_);
-  if (pinned_fd_ >= 0 && ::fsync(pinned_fd_) != 0) return error_from_errno(errno);
+  if (pinned_fd_.get() >= 0 && ::fsync(pinned_fd_.get()) != 0) return error_from_errno(errno);
   unique_fd dir(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
   return ERROR_SUCCESS;
@@ -233,7 +324,7 @@ uint64_t hive::fingerprint_locked(const arming &a) const {
 
 LSTATUS hive::arm(arming a) {
   std::lock_guard lock(mutex_);
-  refresh_locked();
+  if (LSTATUS status = refresh_locked(); status != ERROR_SUCCESS) return status;
   a.fingerprint = fingerprint_locked(a);
   if (!a.fingerprint) return ERROR_KEY_DELETED;
   armings_.push_back(std::move(a));
@@ -273,10 +364,10 @@ void hive::file_changed() {
   std::vector<arming> fired;
   {
     std::lock_guard lock(mutex_);
-    refresh_locked();
-    check_armings_locked(fired);
+    if (refresh_locked() == ERROR_SUCCESS) check_armings_locked(fired);
   }
   signal(fired);
+  report_problems();
 }
 
 void hive::signal(std::vector<arming> &fired) {

@@ -5,6 +5,10 @@
 // taken. A writer takes the hive's lock file (flock) for the whole
 // read-modify-write, writes a new file and renames it over the old one, so
 // readers in any process see either the old or the new hive, never half.
+// Nothing here blocks on the files themselves: they are opened without
+// blocking, only regular files are read, and none is opened while the
+// writers' lock is held. A file that cannot be read answers an error to
+// readers and writers alike; it is never taken for an empty hive.
 #pragma once
 #include <windows.h>
 
@@ -13,10 +17,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
 #include "registry/key_tree.h"
+#include "registry/unique_fd.h"
 
 namespace qm::registry {
 
@@ -39,17 +45,20 @@ struct arming {
 
 class hive {
  public:
-  hive(std::u16string long_name, std::string directory, std::string file_name);
+  // file_mode: the permissions every new version of the file gets.
+  hive(std::u16string long_name, std::string directory, std::string file_name, mode_t file_mode);
   hive(const hive &) = delete;
   hive &operator=(const hive &) = delete;
 
   const std::u16string &long_name() const { return root_.name; }
   const std::string &file_name() const { return file_name_; }
 
-  // Runs f on an up-to-date copy of the hive, under the hive's mutex.
+  // Runs f on an up-to-date copy of the hive, under the hive's mutex; the
+  // file's error instead when it cannot be read.
   LSTATUS read(const std::function<LSTATUS(const key_node &root)> &f);
   // Runs f on an up-to-date copy under the cross-process lock; when f sets
-  // changed, the hive is written back before the lock is released.
+  // changed, the hive is written back before the lock is released. Nothing
+  // is written when the file cannot be read.
   LSTATUS write(const std::function<LSTATUS(key_node &root, bool &changed)> &f);
   // Forces the hive file and its directory entry to disk.
   LSTATUS flush();
@@ -72,9 +81,16 @@ class hive {
     long long mtime_ns = 0;
     bool operator==(const file_identity &) const = default;
   };
+  struct file_snapshot;
 
-  bool refresh_locked();
+  static file_identity identity_of(const struct stat &st);
+  static file_snapshot open_file(const std::string &path);
+  bool still_current(const file_snapshot &file) const;
+  LSTATUS refresh_locked();
+  LSTATUS adopt_locked(file_snapshot &file);
   LSTATUS store_locked();
+  void remove_stale_temporaries_locked();
+  void report_problems();
   void check_armings_locked(std::vector<arming> &fired);
   uint64_t fingerprint_locked(const arming &a) const;
   static void signal(std::vector<arming> &fired);
@@ -83,14 +99,19 @@ class hive {
   std::string file_name_;
   std::string path_;
   std::string lock_path_;
+  mode_t file_mode_;
 
   std::mutex mutex_;
   key_node root_;
   file_identity cached_;
+  // ERROR_SUCCESS while root_ is the file's content; else why it cannot be read.
+  LSTATUS status_ = ERROR_SUCCESS;
   // The cached file stays open so that its inode number cannot be reused by
   // a later file while the copy is believed current.
-  int pinned_fd_ = -1;
+  unique_fd pinned_fd_;
   std::vector<arming> armings_;
+  // Sections the last parse refused, for the debugger output once no lock is held.
+  std::vector<std::string> problems_;
 };
 
 // The registry's root directory: $QM_REGISTRY_ROOT, else

@@ -63,6 +63,8 @@ LSTATUS parse_subkey(LPCWSTR subkey, key_path &out) {
   while (!rest.empty()) {
     size_t slash = rest.find(u'\\');
     std::u16string_view part = rest.substr(0, slash);
+    // Windows' answer to a name past the limit, for opening as for creating.
+    if (part.size() > max_key_name_length) return ERROR_INVALID_PARAMETER;
     if (!part.empty()) out.emplace_back(part);
     if (slash == std::u16string_view::npos) break;
     rest.remove_prefix(slash + 1);

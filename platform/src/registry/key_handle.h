@@ -42,7 +42,8 @@ LSTATUS resolve_key(HKEY hkey, open_key &out);
 // Generic and maximum rights become the key rights they stand for.
 REGSAM map_access(REGSAM desired);
 // Splits a subkey path; a null or empty one names the key itself. A leading
-// backslash is ERROR_BAD_PATHNAME, as on Windows.
+// backslash is ERROR_BAD_PATHNAME, a name past max_key_name_length
+// ERROR_INVALID_PARAMETER, as on Windows.
 LSTATUS parse_subkey(LPCWSTR subkey, key_path &out);
 // A key or value name the hive file can hold.
 bool storable_name(LPCWSTR name);

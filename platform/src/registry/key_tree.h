@@ -11,10 +11,19 @@
 
 namespace qm::registry {
 
+// Windows' limits: a key name of at most 255 characters, a tree at most 512
+// levels deep below the hive's root.
+constexpr size_t max_key_name_length = 255;
+constexpr size_t max_key_depth = 512;
+
 struct reg_value {
   std::u16string name;  // empty: the key's default value
   DWORD type = REG_NONE;
   std::vector<BYTE> data;
+  // The file line(s) it was read from, when they were not well-formed UTF-8:
+  // written back as they were while the value is unchanged (its decoded text
+  // has U+FFFD where the bad bytes stood). Cleared by any change.
+  std::string verbatim;
 };
 
 // A key path below a hive's root, one component per key.
@@ -27,6 +36,14 @@ struct key_node {
   std::vector<reg_value> values;  // in order of creation, as Windows enumerates them
   // Keyed by the folded name, so enumeration follows Windows' sorted order.
   std::map<std::u16string, std::unique_ptr<key_node>> subkeys;
+  // The name's bytes in the file, when they were not well-formed UTF-8.
+  std::string verbatim_name;
+  // Lines of its sections the reader could not take in, written back as they
+  // were, after the values, so that no write loses them.
+  std::vector<std::string> unread_lines;
+  // At a hive's root only: whole sections the reader did not take in (other
+  // hives', deletions, those past the limits), written back at the end.
+  std::vector<std::string> unread_sections;
 
   reg_value *find_value(std::u16string_view value_name);
   const reg_value *find_value(std::u16string_view value_name) const;

@@ -79,6 +79,7 @@ QM_API LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserve
   LSTATUS status = resolve_key(hKey, parent);
   if (status == ERROR_SUCCESS) status = parse_subkey(lpSubKey, sub);
   if (status != ERROR_SUCCESS) return status;
+  if (parent.path.size() + sub.size() > max_key_depth) return ERROR_INVALID_PARAMETER;
 
   DWORD disposition = REG_OPENED_EXISTING_KEY;
   status = parent.h->write([&](key_node &root, bool &changed) {
@@ -164,10 +165,11 @@ QM_API LSTATUS WINAPI RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
     key_node *node = lookup_for_write(root, parent);
     if (!node) return ERROR_KEY_DELETED;
     if (sub.empty()) {
-      if (node->subkeys.empty() && node->values.empty()) return ERROR_SUCCESS;
+      if (node->subkeys.empty() && node->values.empty() && node->unread_lines.empty()) return ERROR_SUCCESS;
       if (!node->values.empty()) node->touch();
       node->subkeys.clear();
       node->values.clear();
+      node->unread_lines.clear();
       changed = true;
       return ERROR_SUCCESS;
     }

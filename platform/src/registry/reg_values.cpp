@@ -132,7 +132,7 @@ LSTATUS set_value(HKEY hKey, std::u16string_view name, DWORD type, const BYTE *d
   open_key k;
   if (LSTATUS status = resolve_key(hKey, k); status != ERROR_SUCCESS) return status;
   if (!k.allows(KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  reg_value v{std::u16string(name), type, std::vector<BYTE>(data, data + size)};
+  reg_value v{std::u16string(name), type, std::vector<BYTE>(data, data + size), {}};
   return k.h->write([&](key_node &root, bool &changed) {
     key_node *node = lookup_for_write(root, k);
     if (!node) return ERROR_KEY_DELETED;
@@ -141,6 +141,7 @@ LSTATUS set_value(HKEY hKey, std::u16string_view name, DWORD type, const BYTE *d
       if (existing->type == v.type && existing->data == v.data) return ERROR_SUCCESS;
       existing->type = v.type;
       existing->data = std::move(v.data);
+      existing->verbatim.clear();
     } else {
       node->values.push_back(std::move(v));
     }
@@ -224,7 +225,7 @@ QM_API LSTATUS WINAPI RegQueryValueW(HKEY hKey, LPCWSTR lpSubKey, LPWSTR lpData,
   if (opened) RegCloseKey(opened);
   // An unset default value reads as the empty string.
   if (status == ERROR_FILE_NOT_FOUND) {
-    v = {u"", REG_SZ, {0, 0}};
+    v = {u"", REG_SZ, {0, 0}, {}};
     status = ERROR_SUCCESS;
   }
   if (status != ERROR_SUCCESS) return status;

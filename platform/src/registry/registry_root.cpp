@@ -30,11 +30,12 @@ struct hive_files {
   hive_id id;
   const char16_t *long_name;
   const char *file_name;
+  mode_t file_mode;  // the user's own hives are private, as on Windows; the machine's is readable
 };
 constexpr hive_files hive_table[] = {
-    {hive_id::local_machine, u"HKEY_LOCAL_MACHINE", "HKEY_LOCAL_MACHINE.reg"},
-    {hive_id::current_user, u"HKEY_CURRENT_USER", "HKEY_CURRENT_USER.reg"},
-    {hive_id::users, u"HKEY_USERS", "HKEY_USERS.reg"},
+    {hive_id::local_machine, u"HKEY_LOCAL_MACHINE", "HKEY_LOCAL_MACHINE.reg", 0644},
+    {hive_id::current_user, u"HKEY_CURRENT_USER", "HKEY_CURRENT_USER.reg", 0600},
+    {hive_id::users, u"HKEY_USERS", "HKEY_USERS.reg", 0600},
 };
 constexpr size_t hive_count = sizeof hive_table / sizeof hive_table[0];
 
@@ -43,7 +44,8 @@ hive **hives() {
   static hive **all = [] {
     auto **table = new hive *[hive_count];
     for (size_t i = 0; i < hive_count; ++i)
-      table[i] = new hive(hive_table[i].long_name, registry_root(), hive_table[i].file_name);
+      table[i] = new hive(hive_table[i].long_name, registry_root(), hive_table[i].file_name,
+                           hive_table[i].file_mode);
     return table;
   }();
   return all;

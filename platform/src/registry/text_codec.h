@@ -1,5 +1,6 @@
-// UTF-16 <-> UTF-8 for the hive files, and the case folding that makes key
-// and value names case-insensitive.
+// UTF-16 <-> UTF-8 for the hive files (over the layer's one codec,
+// text/utf.h), and the case folding that makes key and value names
+// case-insensitive.
 #pragma once
 #include <string>
 #include <string_view>
