@@ -3,7 +3,8 @@
 // may be chosen before or after the data. A new Hash computes SHA-256.
 // Adding copies a value's bytes once, onto the end of one buffer that is
 // kept (up to a limit) across Clear, and digesting waits until the digest is
-// read.
+// read. Its state is guarded by the object's lock (guarded_state.h), so any
+// threading model its registration names is safe.
 #include <new>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "../common/automation_object.h"
 #include "../common/decimal.h"
+#include "../common/guarded_state.h"
 #include "classes.h"
 #include "digest.h"
 #include "quillmere/com/hash.h"
@@ -38,14 +40,14 @@ class hash_object final : public automation_object<hash_object, IHash> {
 
   STDMETHODIMP get_Type(LONG *type) override {
     if (!type) return fail(E_POINTER, IID_IHash, u"get_Type: the out pointer is null");
-    *type = type_;
+    *type = state_.lock()->type;
     return S_OK;
   }
 
   STDMETHODIMP put_Type(LONG type) override {
     if (!is_hash_type(type))
       return fail(E_INVALIDARG, IID_IHash, u"put_Type: " + decimal(type) + u" is not a hash type (0 to 6)");
-    type_ = type;
+    state_.lock()->type = type;
     return S_OK;
   }
 
@@ -54,7 +56,8 @@ class hash_object final : public automation_object<hash_object, IHash> {
     *digest = nullptr;
     std::optional<std::vector<unsigned char>> bytes;
     try {
-      bytes = digest_of(type_, data_);
+      const auto state = state_.lock();
+      bytes = digest_of(state->type, state->data);
     } catch (const std::bad_alloc &) {
       return fail(E_OUTOFMEMORY, IID_IHash, u"get_Hash: out of memory");
     }
@@ -78,9 +81,10 @@ class hash_object final : public automation_object<hash_object, IHash> {
   }
 
   STDMETHODIMP Clear() override {
-    data_.clear();
+    const auto state = state_.lock();
+    state->data.clear();
     // A hash used again and again keeps its buffer; a large one is given back.
-    if (data_.capacity() > kept_capacity) data_.shrink_to_fit();
+    if (state->data.capacity() > kept_capacity) state->data.shrink_to_fit();
     return S_OK;
   }
 
@@ -88,10 +92,13 @@ class hash_object final : public automation_object<hash_object, IHash> {
   static constexpr size_t kept_capacity = 16 * 1024 * 1024;
 
   // On failure the buffer is left as it was.
-  HRESULT append(const VARIANT &value) { return append_value_bytes(value, data_); }
+  HRESULT append(const VARIANT &value) { return append_value_bytes(value, state_.lock()->data); }
 
-  LONG type_ = HashType_SHA256;
-  std::vector<unsigned char> data_;
+  struct state {
+    LONG type = HashType_SHA256;
+    std::vector<unsigned char> data;
+  };
+  guarded_state<state> state_;
 };
 
 }  // namespace

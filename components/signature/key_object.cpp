@@ -1,7 +1,8 @@
 // The Key class: a key type and its material. Set with the material
 // omitted makes fresh random material as long as the type's digest (none
 // for the type "none"); given material (a byte array or a text, by the
-// rules of value_bytes.h) is taken as it is.
+// rules of value_bytes.h) is taken as it is. Its state is guarded by the
+// object's lock (guarded_state.h).
 #include <openssl/rand.h>
 
 #include <new>
@@ -9,6 +10,7 @@
 
 #include "../common/automation_object.h"
 #include "../common/decimal.h"
+#include "../common/guarded_state.h"
 #include "classes.h"
 #include "digest.h"
 #include "quillmere/com/hash.h"
@@ -41,7 +43,7 @@ class key_object final : public automation_object<key_object, IKey> {
 
   STDMETHODIMP get_Type(LONG *type) override {
     if (!type) return fail(E_POINTER, IID_IKey, u"get_Type: the out pointer is null");
-    *type = type_;
+    *type = state_.lock()->type;
     return S_OK;
   }
 
@@ -73,13 +75,17 @@ class key_object final : public automation_object<key_object, IKey> {
         return fail(hr, IID_IKey, u"Set: the key material could not be read");
       if (bytes.empty()) return fail(E_INVALIDARG, IID_IKey, u"Set: the key material is empty");
     }
-    type_ = type;
-    material_ = std::move(bytes);
+    const auto state = state_.lock();
+    state->type = type;
+    state->material = std::move(bytes);
     return S_OK;
   }
 
-  LONG type_ = KeyType_None;
-  std::vector<unsigned char> material_;
+  struct state {
+    LONG type = KeyType_None;
+    std::vector<unsigned char> material;
+  };
+  guarded_state<state> state_;
 };
 
 }  // namespace
