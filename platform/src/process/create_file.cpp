@@ -1,5 +1,7 @@
 // CreateFileW: dispositions, access, share modes and the read-only
-// attribute, answered with Windows' errors.
+// attribute, answered with Windows' errors. Opening never blocks: a FIFO or
+// a socket at a disk path is refused, as Windows keeps pipes in a namespace
+// of their own and never meets one there.
 #include <windows.h>
 
 #include <errno.h>
@@ -49,6 +51,9 @@ bool needs_truncation(DWORD disposition, bool existed) {
 
 // Opens or creates the file as the disposition says; the existing file is
 // not truncated here, because the share check must come first.
+// A FIFO or socket file: not a file that CreateFileW opens.
+bool is_pipe_or_socket(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode); }
+
 opened open_for_disposition(const std::string &path, DWORD disposition, int mode_flags, mode_t create_mode,
                             fd_guard &fd) {
   opened result;
@@ -71,6 +76,14 @@ opened open_for_disposition(const std::string &path, DWORD disposition, int mode
     result.error = errno;
     return result;
   }
+}
+
+// The descriptor was opened without blocking (a FIFO without a writer or a
+// serial line without carrier would wait in open()); its transfers block
+// as Windows' synchronous handles do.
+bool make_blocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 }  // namespace
@@ -101,17 +114,28 @@ QM_API HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWOR
   if (writes && !(access & FILE_WRITE_DATA)) mode_flags |= O_APPEND;
   if (dwFlagsAndAttributes & FILE_FLAG_WRITE_THROUGH) mode_flags |= O_DSYNC;
   if (!(lpSecurityAttributes && lpSecurityAttributes->bInheritHandle)) mode_flags |= O_CLOEXEC;
+  mode_flags |= O_NONBLOCK | O_NOCTTY;
   mode_t create_mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
 
   fd_guard fd;
   opened result = open_for_disposition(*path, dwCreationDisposition, mode_flags, create_mode, fd);
+  struct stat st;
   if (result.error) {
-    SetLastError(path_error(result.error, *path));
+    // A FIFO without a reader (opened to write) and a socket file fail with ENXIO.
+    const bool refused = result.error == ENXIO && stat(path->c_str(), &st) == 0 && is_pipe_or_socket(st.st_mode);
+    SetLastError(refused ? ERROR_NOT_SUPPORTED : path_error(result.error, *path));
     return INVALID_HANDLE_VALUE;
   }
 
-  struct stat st;
   if (fstat(fd.get(), &st) != 0) {
+    set_last_error_from_errno();
+    return INVALID_HANDLE_VALUE;
+  }
+  if (is_pipe_or_socket(st.st_mode)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (!make_blocking(fd.get())) {
     set_last_error_from_errno();
     return INVALID_HANDLE_VALUE;
   }

@@ -3,13 +3,18 @@
 #include <windows.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -89,6 +94,75 @@ TEST(FilePointerLimits, WithoutHighPartTheResultMustFitThirtyTwoBits) {
   LARGE_INTEGER zero{}, now{};
   ASSERT_TRUE(SetFilePointerEx(h.get(), zero, &now, FILE_CURRENT));
   EXPECT_EQ(now.QuadPart, 0xFFFFFFFFll) << "the pointer did not move";
+}
+
+// --- Special files at disk paths -------------------------------------------
+
+enum class special { fifo, socket };
+
+struct special_file_case {
+  const char *what;
+  special kind;
+  DWORD access;
+  DWORD disposition;
+  bool peer_present;  // a reader of the FIFO, or a socket bound at the path
+};
+
+void PrintTo(const special_file_case &c, std::ostream *os) { *os << c.what; }
+
+class SpecialFile : public testing::TestWithParam<special_file_case> {};
+
+// Windows keeps pipes in their own namespace, so Windows code never waits in
+// CreateFileW on a disk path for the other end of one: here such a file is
+// refused at once instead of blocking in open().
+TEST_P(SpecialFile, IsRefusedWithoutBlocking) {
+  const special_file_case &c = GetParam();
+  native_dir dir;
+  const std::string path = dir / "special";
+  int peer = -1;
+  if (c.kind == special::fifo) {
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    if (c.peer_present) peer = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } else {
+    peer = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(peer, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  }
+  auto opening = std::async(std::launch::async, [&] {
+    SetLastError(0xdead);
+    HANDLE h = CreateFileW(reinterpret_cast<LPCWSTR>(utf16(path).c_str()), c.access, FILE_SHARE_READ, nullptr,
+                           c.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return std::make_pair(unique_handle(h), GetLastError());
+  });
+  if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << c.what << ": CreateFileW blocked";
+    // Both ends at once let a blocked open of either end go on.
+    close(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+  }
+  auto [handle, error] = opening.get();
+  EXPECT_FALSE(handle.valid()) << c.what;
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_SUPPORTED)) << c.what;
+  if (peer >= 0) close(peer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SpecialFile,
+    testing::Values(
+        special_file_case{"FIFO to append to, nobody reading", special::fifo, GENERIC_WRITE, OPEN_ALWAYS, false},
+        special_file_case{"FIFO to write to, a reader present", special::fifo, GENERIC_WRITE, OPEN_EXISTING, true},
+        special_file_case{"FIFO to read, nobody writing", special::fifo, GENERIC_READ, OPEN_EXISTING, false},
+        special_file_case{"FIFO to read and write", special::fifo, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, false},
+        special_file_case{"bound socket file", special::socket, GENERIC_WRITE, OPEN_ALWAYS, true}));
+
+TEST(CharacterDevice, NullDeviceStillOpensAndSwallowsWrites) {
+  unique_handle h = open_file(u"/dev/null", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
+  ASSERT_TRUE(h.valid());
+  EXPECT_EQ(GetFileType(h.get()), static_cast<DWORD>(FILE_TYPE_CHAR));
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h.get(), "gone", 4, &n, nullptr));
+  EXPECT_EQ(n, 4u);
 }
 
 TEST(CreateFileFlags, AsynchronousHandlesAreNotSupported) {
