@@ -2,7 +2,8 @@
 // "[pid] text\n", written to the file or socket named by QM_DEBUG_OUTPUT and
 // sent to the per-user viewer socket when a viewer listens there. Nothing is
 // cached, so a sink that appears, moves or goes is seen at the next string;
-// a send never blocks, and without a sink a string costs one lstat().
+// neither an open nor a send ever blocks, and without a sink a string costs
+// one lstat().
 #include <windows.h>
 
 #include <errno.h>
@@ -18,9 +19,7 @@
 #include <string_view>
 
 #include "base/api_entry.h"
-#include "process/utf.h"
-
-using namespace qm::process;
+#include "text/utf.h"
 
 namespace {
 
@@ -58,12 +57,18 @@ void send_to(const std::string &path, const std::string &record) {
          reinterpret_cast<sockaddr *>(&address), sizeof address);
 }
 
+// Only a regular file takes records: the open does not wait (a FIFO
+// without a reader would block it for ever, in DllMain as anywhere), and
+// anything else that opens (a FIFO, a device) gets nothing.
 void append_to_file(const std::string &path, const std::string &record) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return;
-  // One write per record: records of concurrent writers never mix.
-  ssize_t n = write(fd, record.data(), record.size());
-  (void)n;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    // One write per record: records of concurrent writers never mix.
+    ssize_t n = write(fd, record.data(), record.size());
+    (void)n;
+  }
   close(fd);
 }
 
@@ -94,7 +99,7 @@ QM_API void WINAPI OutputDebugStringA(LPCSTR lpOutputString) {
 
 QM_API void WINAPI OutputDebugStringW(LPCWSTR lpOutputString) {
   qm::api_entry();
-  if (lpOutputString) emit(utf16_to_utf8_lenient({lpOutputString, utf16_length(lpOutputString)}));
+  if (lpOutputString) emit(qm::text::utf16_to_utf8(lpOutputString));
 }
 
 QM_API BOOL WINAPI IsDebuggerPresent(void) {

@@ -5,13 +5,16 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -170,6 +173,51 @@ TEST_F(DebugOutput, ConcurrentWritersNeverMixWithinALine) {
     ++count;
   }
   EXPECT_EQ(count, threads * strings);
+}
+
+// A sink that is neither a regular file nor a socket gets nothing, and the
+// writer never waits for it: a FIFO without a reader would otherwise block
+// the open for ever (in a library's DllMain, the whole load).
+struct special_sink_case {
+  const char *what;
+  bool fifo_reader_present;
+};
+
+void PrintTo(const special_sink_case &c, std::ostream *os) { *os << c.what; }
+
+class SpecialSink : public DebugOutput, public testing::WithParamInterface<special_sink_case> {};
+
+TEST_P(SpecialSink, GetsNothingAndNeverBlocksTheWriter) {
+  const special_sink_case &c = GetParam();
+  std::string path = dir / "sink.fifo";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  int reader = c.fifo_reader_present ? open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  scoped_env named("QM_DEBUG_OUTPUT", path.c_str());
+  auto writing = std::async(std::launch::async, [] { OutputDebugStringA("into a FIFO"); });
+  if (writing.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << c.what << ": OutputDebugStringA blocked";
+    close(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));  // lets the blocked open go on
+  }
+  writing.get();
+  if (reader >= 0) {
+    char buffer[64];
+    EXPECT_LE(read(reader, buffer, sizeof buffer), 0) << c.what << ": the FIFO got a record";
+    close(reader);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SpecialSink,
+                         testing::Values(special_sink_case{"FIFO without a reader", false},
+                                         special_sink_case{"FIFO with a reader", true}),
+                         [](const testing::TestParamInfo<special_sink_case> &info) {
+                           return info.param.fifo_reader_present ? "WithReader" : "WithoutReader";
+                         });
+
+TEST_F(DebugOutput, NullDeviceSinkIsHarmless) {
+  scoped_env named("QM_DEBUG_OUTPUT", "/dev/null");
+  SetLastError(1234);
+  OutputDebugStringA("into nothing");
+  EXPECT_EQ(GetLastError(), 1234u);
 }
 
 TEST_F(DebugOutput, NoDebuggerIsAttached) { EXPECT_FALSE(IsDebuggerPresent()); }
