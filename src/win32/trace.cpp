@@ -1,11 +1,13 @@
-// The trace log: per-thread record state, the configuration watcher and the
-// two sinks (debugger, file).
+// The trace log: per-thread record state, the configuration (read at load,
+// then again by a watcher thread after each change) and the two sinks
+// (debugger, file).
 #include "quillmere/jni/trace.h"
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "quillmere/jni/handle.h"
 
@@ -32,7 +34,7 @@ struct trace_state {
 
 enum class sink_kind { none, debugger, file };
 
-// The configuration. The watcher writes it; emitters read the flags without
+// The configuration. The reader writes it; emitters read the flags without
 // a lock and take `lock` only to write a line, so that a line is never
 // written through a handle that the watcher is closing. The lock is
 // recursive: any call into the layer made under it may deliver a DllMain
@@ -42,7 +44,10 @@ struct trace_config {
   std::atomic<DWORD> flags{0};
   sink_kind sink = sink_kind::none;
   win_handle file;  // the open trace file, if any
-  WCHAR path[path_units] = {};
+  WCHAR path[path_units] = {};  // the TraceFile value in use ("" when none)
+  // The key watched and its change event, set up at load.
+  reg_key key;
+  win_handle changed;
   // Readings of the registry so far, for waiting on the watcher.
   std::mutex readings_lock;
   unsigned readings = 0;
@@ -94,45 +99,67 @@ trace_state *state() {
   return this_thread_state;
 }
 
-void close_file_locked(trace_config &c) {
-  c.sink = sink_kind::none;
-  c.file.reset();
+// Says on the debugger output why the trace file named `path` is not used.
+// The reader acts on a change of the value only, so this comes once per
+// change, not at every reading.
+void report_unusable_file(const WCHAR *path, DWORD error) {
+  WCHAR reason[512] = {};
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason,
+                           sizeof reason / sizeof reason[0], nullptr);
+  while (n > 0 && (reason[n - 1] == u'\r' || reason[n - 1] == u'\n' || reason[n - 1] == u' ')) reason[--n] = 0;
+  WCHAR line[1024];
+  wsprintfW(line, OLESTR("vkj_jni: TraceFile \"%s\" cannot be used: error %u: %s\n"), path, static_cast<unsigned>(error),
+            reason);
+  OutputDebugStringW(line);
 }
 
+// Opens the trace file for appending, or answers none with `error` set. Only
+// a disk file is kept: what else opens (a device) is not a log, and the
+// layer refuses FIFOs and sockets without waiting for their other end.
+win_handle open_trace_file(const WCHAR *path, DWORD &error) {
+  win_handle file(CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr));
+  if (!file) {
+    error = GetLastError();
+    return {};
+  }
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+    error = ERROR_NOT_SUPPORTED;
+    return {};
+  }
+  // New lines go after what is there, also past 4 GiB.
+  LARGE_INTEGER from_end{};
+  if (!SetFilePointerEx(file.get(), from_end, nullptr, FILE_END)) {
+    error = GetLastError();
+    return {};
+  }
+  return file;
+}
+
+// Reads both values and applies them. A new file is opened before the lock
+// is taken and the old one closed after it is released, so that a writer
+// never waits for an open (which may be slow) or a close. Only one thread
+// reads at a time (DllMain's attach, then the watcher), so `path` is read
+// here without the lock.
 void trace_read_config(HKEY key) {
   trace_config &c = config();
-  std::lock_guard<std::recursive_mutex> guard(c.lock);
-  bool enabled = trace_enabled.load();
-
   WCHAR value[path_units] = {};
   DWORD type = 0, size = trace_file_bytes;
   LONG rc = RegQueryValueExW(key, OLESTR("TraceFile"), nullptr, &type, reinterpret_cast<BYTE *>(value), &size);
   value[path_units - 1] = 0;
-  if (rc != ERROR_SUCCESS || size == 0) {
-    if (c.file) {
-      enabled = false;
-      trace_enabled = false;
-      close_file_locked(c);
-      c.path[0] = 0;
-    }
-  } else if (lstrcmpW(value, c.path) != 0) {
-    lstrcpynW(c.path, value, path_units);
-    if (c.file) {
-      enabled = false;
-      trace_enabled = false;
-      close_file_locked(c);
-    }
+  if (rc != ERROR_SUCCESS || size == 0) value[0] = 0;
+  const bool changed = lstrcmpW(value, c.path) != 0;
+
+  sink_kind sink = sink_kind::none;
+  win_handle file;
+  if (changed && value[0]) {
     if (lstrcmpiW(value, debugger_destination) == 0) {
-      c.sink = sink_kind::debugger;
-      enabled = true;
+      sink = sink_kind::debugger;
     } else {
-      c.sink = sink_kind::file;
-      c.file.reset(CreateFileW(value, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr));
-      if (c.file) {
-        SetFilePointer(c.file.get(), 0, nullptr, FILE_END);  // new lines go after what is there
-        enabled = true;
-      }
+      DWORD error = ERROR_SUCCESS;
+      file = open_trace_file(value, error);
+      if (file) sink = sink_kind::file;
+      else report_unusable_file(value, error);
     }
   }
 
@@ -140,33 +167,41 @@ void trace_read_config(HKEY key) {
   size = sizeof flags;
   if (RegQueryValueExW(key, OLESTR("TraceFlags"), nullptr, &type, reinterpret_cast<BYTE *>(&flags), &size) != ERROR_SUCCESS)
     flags = 0;
-  c.flags = flags;
-  trace_enabled = enabled;
+  {
+    std::lock_guard<std::recursive_mutex> guard(c.lock);
+    if (changed) {
+      lstrcpynW(c.path, value, path_units);
+      c.sink = sink;
+      std::swap(c.file, file);
+    }
+    c.flags = flags;
+    trace_enabled = c.sink != sink_kind::none;
+  }
+  file.reset();  // the file replaced, if any
   std::lock_guard<std::mutex> counted(c.readings_lock);
   ++c.readings;
   c.read.notify_all();
 }
 
-// The notification is armed before each reading, so that a change made
-// while the values are being read is seen by the next wait, never lost.
+bool arm_change_notification(trace_config &c) {
+  return c.changed && RegNotifyChangeKeyValue(c.key.get(), FALSE, REG_NOTIFY_CHANGE_LAST_SET, c.changed.get(), TRUE) ==
+                          ERROR_SUCCESS;
+}
+
+// The settings were read at load; the watcher reads them again after each
+// change. The notification is armed before each reading, so that a change
+// made while the values are being read is seen by the next wait, never lost.
 DWORD WINAPI trace_watcher(LPVOID) {
   // This thread may end with the process, when no DLL_THREAD_DETACH comes.
   struct state_freed_at_end {
     ~state_freed_at_end() { trace_thread_detach(); }
   } at_end;
-  reg_key key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, trace_key, 0, KEY_QUERY_VALUE | KEY_NOTIFY, key.put()) != ERROR_SUCCESS) return 0;
-  win_handle changed(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-  auto arm = [&] {
-    return changed &&
-           RegNotifyChangeKeyValue(key.get(), FALSE, REG_NOTIFY_CHANGE_LAST_SET, changed.get(), TRUE) == ERROR_SUCCESS;
-  };
-  bool armed = arm();
-  trace_read_config(key.get());
-  const HANDLE waits[2] = {changed.get(), watcher_stop().get()};
-  while (armed && WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
-    armed = arm();
-    trace_read_config(key.get());
+  trace_config &c = config();
+  const HANDLE waits[2] = {c.changed.get(), watcher_stop().get()};
+  while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
+    const bool armed = arm_change_notification(c);
+    trace_read_config(c.key.get());
+    if (!armed) break;
   }
   return 0;
 }
@@ -229,10 +264,22 @@ trace_scope::~trace_scope() {
   if (s && s->depth > 0) --s->depth;
 }
 
+// The settings are read here, before DllMain's first record, so that the
+// records of the load and of the first calls are not lost; opening the file
+// never blocks (the layer refuses FIFOs at once). Without the key there is
+// nothing to watch.
 bool trace_process_attach() {
   tls_slot = TlsAlloc();
-  watcher_stop().reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  watcher_thread().reset(CreateThread(nullptr, 0, trace_watcher, nullptr, 0, nullptr));
+  trace_config &c = config();
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, trace_key, 0, KEY_QUERY_VALUE | KEY_NOTIFY, c.key.put()) == ERROR_SUCCESS) {
+    c.changed.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    const bool armed = arm_change_notification(c);
+    trace_read_config(c.key.get());
+    if (armed) {
+      watcher_stop().reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+      if (watcher_stop()) watcher_thread().reset(CreateThread(nullptr, 0, trace_watcher, nullptr, 0, nullptr));
+    }
+  }
   return tls_slot != TLS_OUT_OF_INDEXES;
 }
 
@@ -255,13 +302,14 @@ void trace_process_detach() { trace_thread_detach(); }
 // The watcher waits only on its two events, so it leaves as soon as it sees
 // the stop.
 void trace_shutdown(bool process_ending) {
-  if (!watcher_thread()) return;
-  SetEvent(watcher_stop().get());
-  if (WaitForSingleObject(watcher_thread().get(), watcher_stop_wait_ms) != WAIT_OBJECT_0) {
-    OutputDebugStringA("vkj_jni: the trace watcher did not stop in time\n");
-    return;
+  if (watcher_thread()) {
+    SetEvent(watcher_stop().get());
+    if (WaitForSingleObject(watcher_thread().get(), watcher_stop_wait_ms) != WAIT_OBJECT_0) {
+      OutputDebugStringA("vkj_jni: the trace watcher did not stop in time\n");
+      return;
+    }
+    watcher_thread().reset();
   }
-  watcher_thread().reset();
   watcher_stop().reset();
   if (process_ending) return;
   delete &watcher_thread();

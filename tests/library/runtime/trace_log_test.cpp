@@ -1,16 +1,21 @@
 // The trace log as configured through the registry while the process runs:
 // the watcher started at load reads "TraceFile" and "TraceFlags" again after
 // every change, and records go to the file (UTF-16LE, CR LF, no byte-order
-// mark) or to the debugger output.
+// mark) or to the debugger output; a file that cannot be used is reported
+// there instead, and never makes a traced call wait.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -53,10 +58,9 @@ std::string file_bytes(const fs::path &path) {
   return bytes.str();
 }
 
-// The file's UTF-16LE text as lines without their CR LF; `complete` says
-// whether the last one ended with CR LF.
-std::vector<std::string> trace_lines(const fs::path &path, bool *complete = nullptr) {
-  const std::string bytes = file_bytes(path);
+// UTF-16LE text as lines without their CR LF; `complete` says whether the
+// last one ended with CR LF.
+std::vector<std::string> lines_of(const std::string &bytes, bool *complete = nullptr) {
   std::u16string text;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2)
     text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
@@ -66,6 +70,21 @@ std::vector<std::string> trace_lines(const fs::path &path, bool *complete = null
     lines.push_back(utf8(text.substr(start, end - start)));
   if (complete) *complete = start == text.size() && bytes.size() % 2 == 0;
   return lines;
+}
+
+std::vector<std::string> trace_lines(const fs::path &path, bool *complete = nullptr) {
+  return lines_of(file_bytes(path), complete);
+}
+
+// The records of this process in the debugger output, without their prefix.
+std::vector<std::string> debugger_records() {
+  const char *debugger = std::getenv("QM_DEBUG_OUTPUT");
+  std::istringstream records(debugger ? file_bytes(debugger) : std::string());
+  const std::string prefix = "[" + std::to_string(GetCurrentProcessId()) + "] ";
+  std::vector<std::string> ours;
+  for (std::string record; std::getline(records, record);)
+    if (record.rfind(prefix, 0) == 0) ours.push_back(record.substr(prefix.size()));
+  return ours;
 }
 
 // What follows the ids, the time stamp and the blank; the ids must be this
@@ -354,6 +373,125 @@ TEST_F(TraceLog, ManyThreadsWritingAtOnceNeverMixWithinALine) {
     ++seen[m[1].str()];
   }
   EXPECT_EQ(seen.size(), static_cast<size_t>(threads * records));
+}
+
+// A FIFO nobody reads. Should an open of it block, opening both ends at
+// once (at the latest when the FIFO goes) lets it go on.
+class unread_fifo {
+ public:
+  explicit unread_fifo(fs::path path) : path_(std::move(path)) { made_ = mkfifo(path_.c_str(), 0600) == 0; }
+  unread_fifo(const unread_fifo &) = delete;
+  unread_fifo &operator=(const unread_fifo &) = delete;
+  ~unread_fifo() {
+    release_blocked_open();
+    fs::remove(path_);
+  }
+  bool made() const { return made_; }
+  void release_blocked_open() { close(open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)); }
+
+ private:
+  fs::path path_;
+  bool made_ = false;
+};
+
+struct unusable_file_case {
+  const char *case_name;
+  const char *what;
+  const char *name;  // in the case's folder; null: the path itself
+  const char *path;  // when not in the folder
+  bool fifo;
+  DWORD error;
+  const char *reason;
+};
+
+void PrintTo(const unusable_file_case &c, std::ostream *os) { *os << c.what; }
+
+class UnusableTraceFile : public TraceLog, public ::testing::WithParamInterface<unusable_file_case> {
+ protected:
+  // The debugger records that report `path` as unusable.
+  int reports_of(const std::string &path) {
+    const unusable_file_case &c = GetParam();
+    const std::string report = "vkj_jni: TraceFile \"" + path + "\" cannot be used: error " + std::to_string(c.error) +
+                               ": " + c.reason;
+    int n = 0;
+    for (const std::string &record : debugger_records()) n += record == report;
+    return n;
+  }
+};
+
+// The file is reported once per change of the value (not at each reading),
+// and a traced call made meanwhile never waits for the file.
+TEST_P(UnusableTraceFile, IsReportedOncePerChangeAndNeverBlocksATracedCall) {
+  const unusable_file_case &c = GetParam();
+  fs::create_directories(dir_ / "folder");
+  const std::string path = c.name ? (dir_ / c.name).string() : std::string(c.path);
+  std::unique_ptr<unread_fifo> fifo;
+  if (c.fifo) {
+    fifo = std::make_unique<unread_fifo>(path);
+    ASSERT_TRUE(fifo->made());
+  }
+  set_flags(information);
+  set_file(std::u16string(u"OutputDebugString"));  // a destination is active while the value changes
+  set_file(utf16(path));
+  EXPECT_EQ(reports_of(path), 1) << c.what;
+
+  auto tracing = std::async(std::launch::async, [] { emit(information, "while the file is refused"); });
+  if (tracing.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << c.what << ": a traced call waits";
+    if (fifo) fifo->release_blocked_open();
+  }
+  tracing.get();
+
+  set_flags(information | error);  // read again, the value unchanged
+  EXPECT_EQ(reports_of(path), 1) << c.what;
+  remove(OLESTR("TraceFile"));
+  set_file(utf16(path));
+  EXPECT_EQ(reports_of(path), 2) << c.what;
+  for (const std::string &record : debugger_records())
+    EXPECT_EQ(record.find("while the file is refused"), std::string::npos) << c.what << ": " << record;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnusableTraceFile,
+    ::testing::Values(
+        unusable_file_case{"MissingFolder", "a file in a folder that does not exist", "missing/trace.log", nullptr, false,
+                           ERROR_PATH_NOT_FOUND, "The system cannot find the path specified."},
+        unusable_file_case{"Folder", "a folder", "folder", nullptr, false, ERROR_ACCESS_DENIED, "Access is denied."},
+        unusable_file_case{"Fifo", "a FIFO nobody reads", "trace.fifo", nullptr, true, ERROR_NOT_SUPPORTED,
+                           "The request is not supported."},
+        unusable_file_case{"NullDevice", "the null device", nullptr, "/dev/null", false, ERROR_NOT_SUPPORTED,
+                           "The request is not supported."}),
+    [](const ::testing::TestParamInfo<unusable_file_case> &info) { return std::string(info.param.case_name); });
+
+TEST_F(TraceLog, ATraceFilePastFourGiBGetsNewLinesAtItsEnd) {
+  const fs::path file = dir_ / "large.log";
+  const off_t size = (off_t{1} << 32) + 6;  // sparse: no disk space is used
+  {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    close(fd);
+  }
+  set_flags(information);
+  set_file(file);
+  emit(information, "after 4 GiB");
+  remove(OLESTR("TraceFile"));
+
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct stat st;
+  ASSERT_EQ(fstat(fd, &st), 0);
+  std::string head(16, '\1'), tail(static_cast<size_t>(st.st_size > size ? st.st_size - size : 0), '\0');
+  EXPECT_EQ(pread(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  EXPECT_EQ(pread(fd, tail.data(), tail.size(), size), static_cast<ssize_t>(tail.size()));
+  close(fd);
+  fs::remove(file);
+  EXPECT_EQ(head, std::string(16, '\0')) << "the start of the file is untouched";
+  bool complete = false;
+  const std::vector<std::string> lines = lines_of(tail, &complete);
+  EXPECT_TRUE(complete);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(body_of(lines[0]), "INF:[t.cpp@  10] fn() -- after 4 GiB");
 }
 
 }  // namespace
