@@ -1,5 +1,6 @@
 // Runs the qmreg tool (path from the build: QMREG_PATH) as a child process.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,18 @@ struct tool_result {
 
 // Runs qmreg with args and waits for it; standard input is empty.
 tool_result run_qmreg(const std::vector<std::string> &args);
+
+// How to run it for a case of its own.
+struct tool_options {
+  std::string registry_root;              // its QM_REGISTRY_ROOT; empty: this process's
+  std::vector<std::string> environment;   // more NAME=value entries
+  bool as_nobody = false;                 // when run by root: as user and group 65534
+  int timeout_ms = 20000;                 // then it is killed: exit_code is tool_timed_out
+  std::function<void(int pid)> before_start;  // runs here once qmreg's process exists, before qmreg runs
+};
+constexpr int tool_timed_out = -2;
+constexpr int tool_cannot_drop_privileges = 77;  // the exit code when as_nobody cannot be set up
+tool_result run_qmreg(const std::vector<std::string> &args, const tool_options &options);
 
 // Starts a shell command in the background (for many concurrent writers).
 class background_command {
