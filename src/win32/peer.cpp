@@ -1,6 +1,10 @@
+// Peers: creation on the apartment thread, the GIT look-up of each call,
+// and, when a peer cannot be made, the cause written to the debugger output
+// (the Java exception keeps the class's own message).
 #include "quillmere/jni/peer.h"
 
 #include <optional>
+#include <string>
 
 #include "quillmere/jni/errors.h"
 #include "quillmere/jni/local_ref.h"
@@ -17,13 +21,62 @@ jfieldID handle_field(JNIEnv *env, jobject obj) {
   return field;
 }
 
-STAThread *start_apartment(JNIEnv *env) {
+STAThread *start_apartment(JNIEnv *env, HRESULT *why_not = nullptr) {
   JavaVM *vm = nullptr;
-  if (env->GetJavaVM(&vm) != JNI_OK) return nullptr;
-  return STAThread::instance(vm);
+  if (env->GetJavaVM(&vm) != JNI_OK) {
+    if (why_not) *why_not = E_UNEXPECTED;
+    return nullptr;
+  }
+  return STAThread::instance(vm, why_not);
+}
+
+const char16_t *text_of(const WCHAR *s) { return reinterpret_cast<const char16_t *>(s); }
+
+std::optional<std::u16string> environment_value(const char16_t *name) {
+  const auto *wide = reinterpret_cast<LPCWSTR>(name);
+  const DWORD size = GetEnvironmentVariableW(wide, nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::u16string value(size, u'\0');
+  const DWORD n = GetEnvironmentVariableW(wide, reinterpret_cast<LPWSTR>(value.data()), size);
+  if (n == 0 || n >= size) return std::nullopt;
+  value.resize(n);
+  return value;
+}
+
+// Where the classes are looked up. The platform layer keeps its registry in
+// a folder it chooses as below at its first registry call (the home folder
+// of the user's account stands in when HOME is not set).
+std::u16string registry_root() {
+#ifdef _WIN32
+  return u"HKEY_CLASSES_ROOT";
+#else
+  if (auto root = environment_value(u"QM_REGISTRY_ROOT"); root && !root->empty()) return *root;
+  if (auto config = environment_value(u"XDG_CONFIG_HOME"); config && config->starts_with(u'/'))
+    return *config + u"/qmwin/registry";
+  auto home = environment_value(u"HOME");
+  return (home && !home->empty() ? *home : u"~") + u"/.config/qmwin/registry";
+#endif
+}
+
+std::u16string guid_text(REFGUID guid) {
+  OLECHAR text[40] = {};
+  StringFromGUID2(guid, text, 40);
+  return text_of(text);
+}
+
+std::u16string hresult_text(HRESULT hr) {
+  WCHAR code[16] = {};
+  _snwprintf(code, 15, OLESTR("0x%08lX"), static_cast<unsigned long>(hr));
+  return text_of(code) + (u" (" + com_error(hr).message() + u")");
 }
 
 }  // namespace
+
+void report_creation_failure(const WCHAR *failure_message, const CLSID &clsid, HRESULT hr) {
+  const std::u16string line = u"vkj_jni: " + std::u16string(text_of(failure_message)) + u": CLSID " + guid_text(clsid) +
+                              u", HRESULT " + hresult_text(hr) + u", registry root " + registry_root() + u"\n";
+  OutputDebugStringW(reinterpret_cast<LPCWSTR>(line.c_str()));
+}
 
 com_call_init::com_call_init() noexcept {
   result_ = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -53,20 +106,25 @@ void lookup_peer(JNIEnv *env, jobject obj, REFIID iid, void **slot, bool raising
   }
 }
 
-bool create_peer(JNIEnv *env, jobject obj, const CLSID *clsid) {
-  if (!env) return false;
+HRESULT create_peer(JNIEnv *env, jobject obj, const CLSID *clsid) {
+  if (!env) return E_POINTER;
   if (!obj) {
     throw_java_exception(env, OLESTR("attempt to call method on null object"));
-    return false;
+    return E_POINTER;
   }
   jfieldID field = handle_field(env, obj);
-  if (!field) return false;
-  STAThread *sta = start_apartment(env);
-  if (!sta) return false;
-  const auto cookie = static_cast<DWORD>(sta->request(WM_STA_CREATE, reinterpret_cast<LONG_PTR>(clsid)));
-  if (cookie == 0) return false;
-  env->SetLongField(obj, field, static_cast<jlong>(cookie));
-  return true;
+  if (!field) return E_INVALIDARG;  // not a peer class
+  HRESULT why_not = E_UNEXPECTED;
+  STAThread *sta = start_apartment(env, &why_not);
+  if (!sta) return why_not;
+  // A request that never reached the apartment thread (it is stopping) is
+  // refused as queued ones are.
+  WPARAM status = static_cast<WPARAM>(static_cast<LONG_PTR>(E_ABORT));
+  const std::optional<LONG_PTR> cookie = sta->try_request(WM_STA_CREATE, reinterpret_cast<LONG_PTR>(clsid), &status);
+  const auto hr = static_cast<HRESULT>(static_cast<LONG_PTR>(status));
+  if (!cookie || *cookie == 0) return FAILED(hr) ? hr : E_UNEXPECTED;
+  env->SetLongField(obj, field, static_cast<jlong>(*cookie));
+  return S_OK;
 }
 
 void close_peer(JNIEnv *env, jobject obj) {
@@ -90,9 +148,13 @@ void close_peer(JNIEnv *env, jobject obj) {
 void construct_peer(JNIEnv *env, jobject obj, const CLSID &clsid, const WCHAR *failure_message) {
   if (!env) return;
   guarded(env, [&] {
-    // A Java exception already raised on the way (a null object, a missing
-    // field) is the one the caller sees.
-    if (!create_peer(env, obj, &clsid) && !env->ExceptionCheck()) throw_java_exception(env, OLESTR("%ls"), failure_message);
+    // A Java exception already raised on the way (a null object) is the one
+    // the caller sees.
+    const HRESULT hr = create_peer(env, obj, &clsid);
+    if (FAILED(hr) && !env->ExceptionCheck()) {
+      report_creation_failure(failure_message, clsid, hr);
+      throw_java_exception(env, OLESTR("%ls"), failure_message);
+    }
   });
 }
 

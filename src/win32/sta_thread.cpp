@@ -56,7 +56,7 @@ STAThread::java_scope::~java_scope() {
   sta_.in_java_.fetch_sub(1);
 }
 
-STAThread *STAThread::instance(JavaVM *vm) {
+STAThread *STAThread::instance(JavaVM *vm, HRESULT *why_not) {
   if (STAThread *sta = current()) return sta;
   std::lock_guard<std::mutex> guard(creation_lock());
   if (STAThread *sta = current()) return sta;
@@ -64,6 +64,7 @@ STAThread *STAThread::instance(JavaVM *vm) {
   if (!sta->started_) {
     // The thread gave up (or never ran) and has ended: nothing uses it.
     sta->join(INFINITE);
+    if (why_not) *why_not = sta->start_result_;
     delete sta;
     return nullptr;
   }
@@ -93,9 +94,11 @@ void STAThread::shutdown(bool process_ending) noexcept {
 STAThread::STAThread(JavaVM *vm) : vm_(vm) {
   ready_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   stop_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (!ready_ || !stop_) return;
-  thread_.reset(CreateThread(nullptr, 0, thread_main, this, 0, nullptr));
-  if (!thread_) return;
+  if (ready_ && stop_) thread_.reset(CreateThread(nullptr, 0, thread_main, this, 0, nullptr));
+  if (!thread_) {
+    start_result_ = HRESULT_FROM_WIN32(GetLastError());
+    return;
+  }
   // The thread sets the ready event once its GIT exists, and also when it
   // gives up because COM could not be initialised; its end counts too.
   const HANDLE waits[2] = {ready_.get(), thread_.get()};
@@ -128,7 +131,8 @@ void STAThread::run() {
   if (vm_ && vm_->AttachCurrentThreadAsDaemon(reinterpret_cast<void **>(&env), nullptr) == JNI_OK) env_ = env;
   thread_id_.store(GetCurrentThreadId(), std::memory_order_release);
 
-  if (SUCCEEDED(apartment_init.load()())) {
+  start_result_ = apartment_init.load()();
+  if (SUCCEEDED(start_result_)) {
     CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER, IID_IGlobalInterfaceTable, git_.put_void());
     started_ = true;
     SetEvent(ready_.get());
@@ -198,22 +202,22 @@ void STAThread::refuse_queued_requests() {
   }
 }
 
-LONG_PTR STAThread::create_object(DWORD requester, const CLSID *clsid) {
-  HRESULT hr = S_OK;
-  DWORD cookie = 0;
+// The object's failure, or the GIT's when it cannot be registered there.
+HRESULT STAThread::create_object(const CLSID *clsid, DWORD &cookie) {
+  cookie = 0;
   try {
     com_ptr<IUnknown> object;
-    hr = clsid ? CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.put_void()) : E_POINTER;
-    if (FAILED(hr)) throw com_error(hr);
-    if (!git_ || FAILED(git_->RegisterInterfaceInGlobal(object.get(), IID_IUnknown, &cookie))) cookie = 0;
+    HRESULT hr = clsid ? CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.put_void()) : E_POINTER;
+    if (SUCCEEDED(hr)) hr = git_ ? git_->RegisterInterfaceInGlobal(object.get(), IID_IUnknown, &cookie) : E_UNEXPECTED;
+    if (FAILED(hr)) cookie = 0;
+    return hr;
   } catch (const com_error &e) {
-    hr = e.hresult();
     cookie = 0;
+    return e.hresult();
   } catch (...) {
     cookie = 0;
+    return E_UNEXPECTED;
   }
-  if (requester != 0) PostThreadMessageW(requester, WM_STA_CREATE_REPLY, hresult_param(hr), static_cast<LPARAM>(cookie));
-  return cookie;
 }
 
 // Builds the factory's object and marshals it into a stream; the stream's
@@ -246,19 +250,17 @@ LONG_PTR STAThread::build_with_factory(ObjectFactory *factory, HRESULT &hr) {
   return reinterpret_cast<LONG_PTR>(stream);
 }
 
-LONG_PTR STAThread::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
-  const DWORD requester = requester_of(wparam);
-  auto reply = [requester](UINT id, WPARAM w, LONG_PTR result) {
-    if (requester != 0) PostThreadMessageW(requester, id, w, static_cast<LPARAM>(result));
-    return result;
-  };
+STAThread::outcome STAThread::perform(UINT message, LPARAM lparam) {
   switch (message) {
-    case WM_STA_CREATE:
-      return create_object(requester, reinterpret_cast<const CLSID *>(lparam));
+    case WM_STA_CREATE: {
+      DWORD cookie = 0;
+      const HRESULT hr = create_object(reinterpret_cast<const CLSID *>(lparam), cookie);
+      return {hresult_param(hr), static_cast<LONG_PTR>(cookie)};
+    }
     case WM_STA_REVOKE:
       // The result of the revocation is not used: an unknown cookie is fine.
       if (git_) git_->RevokeInterfaceFromGlobal(static_cast<DWORD>(lparam & 0xFFFFFFFF));
-      return reply(WM_STA_REVOKE_REPLY, 0, 1);
+      return {0, 1};
     case WM_STA_REGISTER: {
       DWORD cookie = 0;
       com_ptr<IUnknown> object;
@@ -266,23 +268,35 @@ LONG_PTR STAThread::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
           SUCCEEDED(CoGetInterfaceAndReleaseStream(reinterpret_cast<IStream *>(lparam), IID_IUnknown, object.put_void())) &&
           (!git_ || FAILED(git_->RegisterInterfaceInGlobal(object.get(), IID_IUnknown, &cookie))))
         cookie = 0;
-      return reply(WM_STA_REGISTER_REPLY, 0, cookie);
+      return {0, static_cast<LONG_PTR>(cookie)};
     }
     case WM_STA_FACTORY: {
       HRESULT hr = S_OK;
       const LONG_PTR stream = build_with_factory(reinterpret_cast<ObjectFactory *>(lparam), hr);
-      return reply(WM_STA_FACTORY_REPLY, hresult_param(hr), stream);
+      return {hresult_param(hr), stream};
     }
     default:
-      return -1;
+      return {0, -1};
   }
+}
+
+LONG_PTR STAThread::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
+  const outcome done = perform(message, lparam);
+  const DWORD requester = requester_of(wparam);
+  if (is_request(message) && requester != 0)
+    PostThreadMessageW(requester, message + 10, done.status, static_cast<LPARAM>(done.result));
+  return done.result;
 }
 
 LONG_PTR STAThread::request(UINT message, LONG_PTR argument) { return try_request(message, argument).value_or(0); }
 
-std::optional<LONG_PTR> STAThread::try_request(UINT message, LONG_PTR argument) {
+std::optional<LONG_PTR> STAThread::try_request(UINT message, LONG_PTR argument, WPARAM *status) {
   const DWORD self = GetCurrentThreadId();
-  if (self == thread_id()) return on_message(message, 0, argument);
+  if (self == thread_id()) {
+    const outcome done = perform(message, argument);
+    if (status) *status = done.status;
+    return done.result;
+  }
   if (stopping_.load()) return std::nullopt;
 
   ensure_queue();
@@ -298,6 +312,7 @@ std::optional<LONG_PTR> STAThread::try_request(UINT message, LONG_PTR argument) 
     while (!answered && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
       if (m.hwnd == nullptr && m.message == message + 10) {
         result = m.lParam;
+        if (status) *status = m.wParam;
         answered = true;
       } else if (m.hwnd != nullptr) {
         DispatchMessageW(&m);

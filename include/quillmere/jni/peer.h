@@ -77,12 +77,19 @@ template <class I> peer_ptr<I> get_peer_or_null(JNIEnv *env, jobject obj) {
   return p;
 }
 
-bool create_peer(JNIEnv *env, jobject obj, const CLSID *clsid);
+// Makes obj's peer on the apartment thread: S_OK, or why it was not made
+// (a null obj also raises its Java exception).
+HRESULT create_peer(JNIEnv *env, jobject obj, const CLSID *clsid);
 void close_peer(JNIEnv *env, jobject obj);
 // A new Java SigObj bound to `object`, or null.
 jobject new_java_SigObj(JNIEnv *env, IUnknown *object);
 
-// The body of a ctor native: creation, then the class's failure message.
+// The body of a ctor native: creation, then the class's failure message;
+// the cause goes to the debugger output.
 void construct_peer(JNIEnv *env, jobject obj, const CLSID &clsid, const WCHAR *failure_message);
+// Writes "vkj_jni: <failure_message>: CLSID {...}, HRESULT 0x........ (its
+// text), registry root <where the classes are looked up>" to the debugger
+// output.
+void report_creation_failure(const WCHAR *failure_message, const CLSID &clsid, HRESULT hr);
 
 }  // namespace quillmere::jni

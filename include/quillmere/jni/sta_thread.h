@@ -55,8 +55,9 @@ class STAThread {
   };
 
   // The one instance, started on first use with `vm`; null when the
-  // apartment thread could not start (COM could not be initialised there).
-  static STAThread *instance(JavaVM *vm);
+  // apartment thread could not start (COM could not be initialised there),
+  // and then *why_not, when given, holds the reason.
+  static STAThread *instance(JavaVM *vm, HRESULT *why_not = nullptr);
   // The instance if it exists (never starts it).
   static STAThread *current() noexcept { return instance_.load(std::memory_order_acquire); }
   // Stops the apartment thread: at process end (no JNI call is made any more)
@@ -69,12 +70,12 @@ class STAThread {
   // apartment thread itself.
   LONG_PTR request(UINT message, LONG_PTR argument);
   // The same, but empty when the request never reached the apartment
-  // thread: the argument then still belongs to the caller.
-  std::optional<LONG_PTR> try_request(UINT message, LONG_PTR argument);
+  // thread: the argument then still belongs to the caller. *status, when
+  // given, receives the reply's status (create and factory: the HRESULT).
+  std::optional<LONG_PTR> try_request(UINT message, LONG_PTR argument, WPARAM *status = nullptr);
   // The apartment side of one message: does the work, replies to the
   // requester named by the low 32 bits of wparam when it is not 0.
   LONG_PTR on_message(UINT message, WPARAM wparam, LPARAM lparam);
-  LONG_PTR create_object(DWORD requester, const CLSID *clsid);
 
   IGlobalInterfaceTable *git() const noexcept { return git_.get(); }
   DWORD thread_id() const noexcept { return thread_id_.load(std::memory_order_acquire); }
@@ -97,6 +98,13 @@ class STAThread {
   void serve_until_stopped();
   void refuse_queued_requests();
   void report_pending_java_exception() noexcept;
+  // A request's work and what its reply carries (wParam, lParam).
+  struct outcome {
+    WPARAM status;
+    LONG_PTR result;
+  };
+  outcome perform(UINT message, LPARAM lparam);
+  HRESULT create_object(const CLSID *clsid, DWORD &cookie);
   LONG_PTR build_with_factory(ObjectFactory *factory, HRESULT &hr);
 
   static std::atomic<STAThread *> instance_;
@@ -109,6 +117,7 @@ class STAThread {
   JavaVM *vm_;
   JNIEnv *env_ = nullptr;
   bool started_ = false;                  // the apartment is initialised and serving
+  HRESULT start_result_ = E_UNEXPECTED;   // why it is not, when it is not
   std::atomic<bool> stopping_{false};     // the loop leaves before its next message
   std::atomic<bool> process_ending_{false};  // no JNI call any more
   std::atomic<int> in_java_{0};           // java_scopes entered and not yet left
