@@ -9,11 +9,10 @@
 #include <cstring>
 
 #include "base/api_entry.h"
-#include "process/utf.h"
+#include "text/utf.h"
 
 extern char **environ;
 
-using namespace qm::process;
 
 namespace {
 
@@ -36,7 +35,7 @@ const char *find_variable(const std::string &name) {
 
 std::optional<std::string> variable_name(LPCWSTR name) {
   if (!name || !*name) return std::nullopt;
-  auto utf8 = utf16_to_utf8_strict({name, utf16_length(name)});
+  auto utf8 = qm::text::utf16_to_utf8_strict(name);
   if (!utf8 || utf8->find('=') != std::string::npos) return std::nullopt;
   return utf8;
 }
@@ -51,7 +50,7 @@ QM_API DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWO
     SetLastError(ERROR_ENVVAR_NOT_FOUND);
     return 0;
   }
-  std::u16string text = utf8_to_utf16(value);
+  std::u16string text = qm::text::utf8_to_utf16(value);
   // Too small a buffer: the size needed, terminator included.
   if (!lpBuffer || nSize <= text.size()) return static_cast<DWORD>(text.size() + 1);
   std::memcpy(lpBuffer, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
@@ -69,7 +68,7 @@ QM_API BOOL WINAPI SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue) {
   if (const char *entry = find_entry(*name)) name->assign(entry, name->size());
   int result;
   if (lpValue) {
-    std::string value = utf16_to_utf8_lenient({lpValue, utf16_length(lpValue)});
+    std::string value = qm::text::utf16_to_utf8(lpValue);
     result = setenv(name->c_str(), value.c_str(), 1);
   } else {
     result = unsetenv(name->c_str());

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "process/utf.h"
+#include "text/utf.h"
 
 namespace qm::process {
 
@@ -11,7 +11,7 @@ std::optional<std::string> native_path(LPCWSTR name, DWORD &error) {
     error = ERROR_PATH_NOT_FOUND;
     return std::nullopt;
   }
-  auto path = utf16_to_utf8_strict({name, utf16_length(name)});
+  auto path = qm::text::utf16_to_utf8_strict(name);
   if (!path) {
     error = ERROR_INVALID_NAME;
     return std::nullopt;

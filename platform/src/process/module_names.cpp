@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "process/utf.h"
+#include "text/utf.h"
 
 namespace qm::process {
 namespace {
@@ -30,7 +30,7 @@ void add_unique(std::vector<std::string> &names, std::string name) {
 
 std::optional<module_name> parse_module_name(const char16_t *name) {
   if (!name || !*name) return std::nullopt;
-  auto utf8 = utf16_to_utf8_strict({name, utf16_length(name)});
+  auto utf8 = qm::text::utf16_to_utf8_strict(name);
   if (!utf8) return std::nullopt;
   std::string path = *utf8;
   std::replace(path.begin(), path.end(), '\\', '/');

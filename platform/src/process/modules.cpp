@@ -15,7 +15,7 @@
 #include "process/dll_entry.h"
 #include "process/module_map.h"
 #include "process/module_names.h"
-#include "process/utf.h"
+#include "text/utf.h"
 
 using namespace qm::process;
 
@@ -207,7 +207,7 @@ QM_API DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
   }
-  std::u16string path = utf8_to_utf16(module->path);
+  std::u16string path = qm::text::utf8_to_utf16(module->path);
   if (!lpFilename || nSize == 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;

@@ -9,7 +9,7 @@
 
 #include "base/api_entry.h"
 #include "process/dll_entry.h"
-#include "process/utf.h"
+#include "text/utf.h"
 
 using namespace qm::process;
 
@@ -39,7 +39,7 @@ QM_API void WINAPI FatalAppExitA(UINT uAction, LPCSTR lpMessageText) {
 QM_API void WINAPI FatalAppExitW(UINT uAction, LPCWSTR lpMessageText) {
   qm::api_entry();
   (void)uAction;
-  fatal_exit(lpMessageText ? utf16_to_utf8_lenient({lpMessageText, utf16_length(lpMessageText)}) : std::string{});
+  fatal_exit(lpMessageText ? qm::text::utf16_to_utf8(lpMessageText) : std::string{});
 }
 
 QM_API void WINAPI ExitProcess(UINT uExitCode) {

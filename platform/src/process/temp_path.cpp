@@ -5,9 +5,8 @@
 #include <cstring>
 
 #include "base/api_entry.h"
-#include "process/utf.h"
+#include "text/utf.h"
 
-using namespace qm::process;
 
 QM_API DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
   qm::api_entry();
@@ -20,7 +19,7 @@ QM_API DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
     }
   }
   if (dir.back() != '/') dir += '/';
-  std::u16string path = utf8_to_utf16(dir);
+  std::u16string path = qm::text::utf8_to_utf16(dir);
   // Too small a buffer: the size needed, terminator included.
   if (!lpBuffer || nBufferLength <= path.size()) return static_cast<DWORD>(path.size() + 1);
   std::memcpy(lpBuffer, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
