@@ -2,82 +2,24 @@
 // escapes (%n %0 %% %. %! %space %t %r) and line handling (line breaks kept
 // as CR LF, replaced by spaces, or re-wrapped at a width).
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 #include "oleaut/system_messages.h"
+#include "text/crt_format.h"
+#include "text/utf.h"
 
 
 namespace {
 
 using text = std::u16string;
 
-// UTF-8 <-> UTF-16 for the narrow entry point and narrow inserts.
-text from_narrow(const char *s, size_t n = std::string::npos) {
-  text out;
-  if (!s) return out;
-  if (n == std::string::npos) n = std::strlen(s);
-  for (size_t i = 0; i < n;) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    char32_t cp;
-    int extra;
-    if (c < 0x80) cp = c, extra = 0;
-    else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, extra = 1;
-    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, extra = 2;
-    else if ((c & 0xF8) == 0xF0) cp = c & 0x07, extra = 3;
-    else cp = 0xFFFD, extra = 0;
-    ++i;
-    for (int k = 0; k < extra; ++k, ++i) {
-      if (i >= n || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-        cp = 0xFFFD;
-        break;
-      }
-      cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(char16_t(0xD800 + (cp >> 10)));
-      out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(char16_t(cp));
-    }
-  }
-  return out;
-}
-
-std::string to_narrow(const text &s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char32_t cp = s[i];
-    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
-    if (cp < 0x80) {
-      out.push_back(char(cp));
-    } else if (cp < 0x800) {
-      out.push_back(char(0xC0 | (cp >> 6)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(char(0xE0 | (cp >> 12)));
-      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(char(0xF0 | (cp >> 18)));
-      out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    }
-  }
-  return out;
-}
-
-text widen_ascii(const char *s) {
-  text out;
-  for (; *s; ++s) out.push_back(char16_t(static_cast<unsigned char>(*s)));
-  return out;
-}
+// The longest message FormatMessage produces, in UTF-16 units without the
+// terminator; anything longer fails with ERROR_MORE_DATA before it is built.
+constexpr size_t longest_message = 0xFFFF;
 
 // The insert arguments: an array of DWORD_PTR, or a va_list read in order.
 class insert_arguments {
@@ -110,102 +52,74 @@ class insert_arguments {
   std::vector<DWORD_PTR> fetched_;
 };
 
-// One insert, "%n!format!": a printf conversion of argument n (and of the
-// arguments after it that '*' widths and precisions take).
-bool format_insert(const text &directive, size_t &next_arg, insert_arguments &args, bool wide_api, text &out) {
-  std::string flags;
+uint64_t fetch_insert(void *source, size_t index) { return static_cast<insert_arguments *>(source)->at(index); }
+
+// Whether a directive is one FormatMessage takes: printf flags, a width and a
+// precision (numbers or '*'), a size prefix and one integer, character or
+// string conversion, nothing after it.
+bool is_insert_format(const text &directive) {
   size_t i = 0;
-  while (i < directive.size() && std::strchr("-+ #0", char(directive[i]))) flags.push_back(char(directive[i++]));
-  auto number = [&](std::string &dst) {
-    if (i < directive.size() && directive[i] == u'*') {
-      dst = std::to_string(int(args.at(next_arg++)));
-      ++i;
-      return;
-    }
-    while (i < directive.size() && directive[i] >= u'0' && directive[i] <= u'9') dst.push_back(char(directive[i++]));
+  auto skip = [&](const char16_t *set) {
+    while (i < directive.size() && std::char_traits<char16_t>::find(set, std::char_traits<char16_t>::length(set), directive[i])) ++i;
   };
-  std::string width, precision;
-  number(width);
-  bool has_precision = false;
+  auto number = [&] {
+    if (i < directive.size() && directive[i] == u'*') ++i;
+    else skip(u"0123456789");
+  };
+  skip(u"-+ #0");
+  number();
   if (i < directive.size() && directive[i] == u'.') {
-    has_precision = true;
     ++i;
-    number(precision);
+    number();
   }
-  enum { normal, narrow, wide_str, big } size = normal;
-  if (directive.compare(i, 3, u"I64") == 0) size = big, i += 3;
-  else if (directive.compare(i, 3, u"I32") == 0) i += 3;
-  else if (directive.compare(i, 2, u"ll") == 0) size = big, i += 2;
-  else if (i < directive.size() && directive[i] == u'I') size = big, ++i;
-  else if (i < directive.size() && directive[i] == u'h') size = narrow, ++i;
-  else if (i < directive.size() && (directive[i] == u'l' || directive[i] == u'w')) size = wide_str, ++i;
-  if (i + 1 != directive.size()) return false;
-  char16_t conversion = directive[i];
-  DWORD_PTR value = args.at(next_arg++);
-  std::string head = "%" + flags + width + (has_precision ? "." + precision : "");
-  char buf[128];
-  switch (conversion) {
-    case u's':
-    case u'S': {
-      bool is_wide = conversion == u's' ? (size == wide_str || (size != narrow && wide_api))
-                                        : (size == wide_str || (size != narrow && !wide_api));
-      text s = is_wide ? (value ? text(reinterpret_cast<const char16_t *>(value)) : u"(null)")
-                       : from_narrow(value ? reinterpret_cast<const char *>(value) : "(null)");
-      if (has_precision) {
-        size_t p = std::stoul(precision.empty() ? "0" : precision);
-        if (s.size() > p) s.resize(p);
-      }
-      size_t w = width.empty() ? 0 : std::stoul(width);
-      if (s.size() < w) {
-        if (flags.find('-') != std::string::npos) s.append(w - s.size(), u' ');
-        else s.insert(0, w - s.size(), u' ');
-      }
-      out += s;
-      return true;
-    }
-    case u'c':
-    case u'C': {
-      text s(1, char16_t(value & 0xFFFF));
-      size_t w = width.empty() ? 0 : std::stoul(width);
-      if (s.size() < w) {
-        if (flags.find('-') != std::string::npos) s.append(w - s.size(), u' ');
-        else s.insert(0, w - s.size(), u' ');
-      }
-      out += s;
-      return true;
-    }
-    case u'd':
-    case u'i':
-      if (size == big) std::snprintf(buf, sizeof buf, (head + "lld").c_str(), static_cast<long long>(value));
-      else if (size == narrow) std::snprintf(buf, sizeof buf, (head + "d").c_str(), int(short(value)));
-      else std::snprintf(buf, sizeof buf, (head + "d").c_str(), int(int32_t(value)));
-      break;
-    case u'u':
-    case u'x':
-    case u'X':
-    case u'o': {
-      char c = char(conversion);
-      if (size == big) std::snprintf(buf, sizeof buf, (head + "ll" + c).c_str(), static_cast<unsigned long long>(value));
-      else if (size == narrow) std::snprintf(buf, sizeof buf, (head + c).c_str(), unsigned(uint16_t(value)));
-      else std::snprintf(buf, sizeof buf, (head + c).c_str(), unsigned(uint32_t(value)));
+  for (const char16_t *prefix : {u"I64", u"I32", u"ll", u"I", u"h", u"l", u"w"}) {
+    const size_t n = std::char_traits<char16_t>::length(prefix);
+    if (directive.compare(i, n, prefix) == 0) {
+      i += n;
       break;
     }
-    case u'p': std::snprintf(buf, sizeof buf, "%016llX", static_cast<unsigned long long>(value)); break;
-    default: return false;
   }
-  out += widen_ascii(buf);
-  return true;
+  return i + 1 == directive.size() && std::char_traits<char16_t>::find(u"sScCdiuxXop", 11, directive[i]);
 }
 
-// Expands the message. Returns false (ERROR_INVALID_PARAMETER) on a bad
-// insert or a missing argument list.
-bool expand(const text &source, DWORD flags, insert_arguments &args, bool wide_api, text &out) {
+// One insert, "%n!format!": the C runtime's printf conversion of argument n
+// (and of the arguments after it that '*' widths and precisions take), in the
+// entry point's own width, so that %s is a wide string for FormatMessageW and
+// a narrow one for FormatMessageA. The insert is measured before it is made:
+// false with ERROR_MORE_DATA when it would take the message past its limit.
+template <class Char>
+DWORD format_insert(const text &directive, size_t first_arg, insert_arguments &args, text &out) {
+  if (!is_insert_format(directive)) return ERROR_INVALID_PARAMETER;
+  std::basic_string<Char> format(1, Char('%'));
+  for (char16_t c : directive) format.push_back(static_cast<Char>(c));
+  qm::text::value_cursor measuring(fetch_insert, &args, first_arg);
+  qm::text::bounded_output<Char> counter(nullptr, 0);
+  if (!qm::text::crt_format(counter, format.c_str(), measuring)) return ERROR_INVALID_PARAMETER;
+  if (counter.count() > longest_message - out.size()) return ERROR_MORE_DATA;
+  std::basic_string<Char> insert(counter.count(), Char(0));
+  qm::text::value_cursor cursor(fetch_insert, &args, first_arg);
+  qm::text::bounded_output<Char> sink(insert.data(), insert.size());
+  qm::text::crt_format(sink, format.c_str(), cursor);
+  if constexpr (sizeof(Char) == sizeof(char16_t)) {
+    out += insert;
+  } else {
+    out += qm::text::utf8_to_utf16(insert);
+  }
+  return out.size() > longest_message ? ERROR_MORE_DATA : ERROR_SUCCESS;
+}
+
+// Expands the message into out, or answers the error: ERROR_INVALID_PARAMETER
+// for a bad insert or a missing argument list, ERROR_MORE_DATA for a message
+// past the limit.
+template <class Char>
+DWORD expand(const text &source, DWORD flags, insert_arguments &args, text &out) {
   DWORD width = flags & FORMAT_MESSAGE_MAX_WIDTH_MASK;
   bool ignore_inserts = flags & FORMAT_MESSAGE_IGNORE_INSERTS;
   // Hard breaks (%n) survive re-wrapping; they are marked with U+FFFF while
   // expanding and turned into CR LF at the end.
   constexpr char16_t hard_break = 0xFFFF;
   for (size_t i = 0; i < source.size(); ++i) {
+    if (out.size() > longest_message) return ERROR_MORE_DATA;
     char16_t c = source[i];
     if (c == u'\r' || c == u'\n') {
       if (c == u'\r' && i + 1 < source.size() && source[i + 1] == u'\n') ++i;
@@ -217,7 +131,7 @@ bool expand(const text &source, DWORD flags, insert_arguments &args, bool wide_a
       out.push_back(c);
       continue;
     }
-    if (++i >= source.size()) return false;
+    if (++i >= source.size()) return ERROR_INVALID_PARAMETER;
     char16_t e = source[i];
     if (e >= u'1' && e <= u'9') {
       size_t start = i - 1;
@@ -226,7 +140,7 @@ bool expand(const text &source, DWORD flags, insert_arguments &args, bool wide_a
       text directive = u"s";
       if (i + 1 < source.size() && source[i + 1] == u'!') {
         size_t close = source.find(u'!', i + 2);
-        if (close == text::npos) return false;
+        if (close == text::npos) return ERROR_INVALID_PARAMETER;
         directive = source.substr(i + 2, close - i - 2);
         i = close;
       }
@@ -234,9 +148,8 @@ bool expand(const text &source, DWORD flags, insert_arguments &args, bool wide_a
         out += source.substr(start, i - start + 1);
         continue;
       }
-      if (!args.available()) return false;
-      size_t next_arg = n - 1;
-      if (!format_insert(directive, next_arg, args, wide_api, out)) return false;
+      if (!args.available()) return ERROR_INVALID_PARAMETER;
+      if (DWORD error = format_insert<Char>(directive, n - 1, args, out)) return error;
       continue;
     }
     switch (e) {
@@ -277,8 +190,9 @@ bool expand(const text &source, DWORD flags, insert_arguments &args, bool wide_a
     if (c == hard_break) final_text += u"\r\n";
     else final_text.push_back(c);
   }
-  out = final_text;
-  return true;
+  if (final_text.size() > longest_message) return ERROR_MORE_DATA;
+  out = std::move(final_text);
+  return ERROR_SUCCESS;
 }
 
 bool language_available(DWORD language) {
@@ -290,7 +204,7 @@ bool language_available(DWORD language) {
 DWORD find_template(DWORD flags, LPCVOID source, DWORD id, DWORD language, bool wide_api, text &out) {
   if (flags & FORMAT_MESSAGE_FROM_STRING) {
     if (!source) return ERROR_INVALID_PARAMETER;
-    out = wide_api ? text(static_cast<const char16_t *>(source)) : from_narrow(static_cast<const char *>(source));
+    out = wide_api ? text(static_cast<const char16_t *>(source)) : qm::text::utf8_to_utf16(static_cast<const char *>(source));
     return ERROR_SUCCESS;
   }
   bool from_module = (flags & FORMAT_MESSAGE_FROM_HMODULE) && source;
@@ -311,8 +225,7 @@ DWORD format(DWORD flags, LPCVOID source, DWORD id, DWORD language, va_list *arg
   DWORD error = find_template(flags, source, id, language, wide_api, message);
   if (error) return error;
   insert_arguments args(arguments, flags & FORMAT_MESSAGE_ARGUMENT_ARRAY);
-  if (!expand(message, flags, args, wide_api, out)) return ERROR_INVALID_PARAMETER;
-  return ERROR_SUCCESS;
+  return wide_api ? expand<char16_t>(message, flags, args, out) : expand<char>(message, flags, args, out);
 }
 
 template <class Char> DWORD deliver(DWORD flags, const std::basic_string<Char> &result, Char *buffer, DWORD size) {
@@ -353,7 +266,7 @@ DWORD format_message(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD d
   if constexpr (sizeof(Char) == sizeof(char16_t)) {
     return deliver(dwFlags, std::basic_string<Char>(result.begin(), result.end()), lpBuffer, nSize);
   } else {
-    return deliver(dwFlags, to_narrow(result), lpBuffer, nSize);
+    return deliver(dwFlags, qm::text::utf16_to_utf8(result), lpBuffer, nSize);
   }
 }
 
@@ -362,11 +275,15 @@ DWORD format_message(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD d
 QM_API DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
                                    LPWSTR lpBuffer, DWORD nSize, va_list *Arguments) {
   qm::api_entry();
-  return format_message(dwFlags, lpSource, dwMessageId, dwLanguageId, lpBuffer, nSize, Arguments, true);
+  return qm::win32_guard<DWORD>(0, [&] {
+    return format_message(dwFlags, lpSource, dwMessageId, dwLanguageId, lpBuffer, nSize, Arguments, true);
+  });
 }
 
 QM_API DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
                                    LPSTR lpBuffer, DWORD nSize, va_list *Arguments) {
   qm::api_entry();
-  return format_message(dwFlags, lpSource, dwMessageId, dwLanguageId, lpBuffer, nSize, Arguments, false);
+  return qm::win32_guard<DWORD>(0, [&] {
+    return format_message(dwFlags, lpSource, dwMessageId, dwLanguageId, lpBuffer, nSize, Arguments, false);
+  });
 }

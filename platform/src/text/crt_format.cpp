@@ -63,17 +63,19 @@ bool is_64bit(size_prefix s) {
 }
 
 // `l` is 32 bits, as long is on Windows.
-long long signed_arg(arg_list &args, size_prefix s) {
-  if (is_64bit(s)) return va_arg(args.ap, long long);
-  const int v = va_arg(args.ap, int);
+template <class Args>
+long long signed_arg(Args &args, size_prefix s) {
+  if (is_64bit(s)) return args.template next<long long>();
+  const int v = args.template next<int>();
   if (s == size_prefix::h) return static_cast<short>(v);
   if (s == size_prefix::hh) return static_cast<signed char>(v);
   return v;
 }
 
-unsigned long long unsigned_arg(arg_list &args, size_prefix s) {
-  if (is_64bit(s)) return va_arg(args.ap, unsigned long long);
-  const unsigned v = va_arg(args.ap, unsigned);
+template <class Args>
+unsigned long long unsigned_arg(Args &args, size_prefix s) {
+  if (is_64bit(s)) return args.template next<unsigned long long>();
+  const unsigned v = args.template next<unsigned>();
   if (s == size_prefix::h) return static_cast<unsigned short>(v);
   if (s == size_prefix::hh) return static_cast<unsigned char>(v);
   return v;
@@ -109,46 +111,67 @@ void put_integer(bounded_output<Char> &out, const directive &d, unsigned long lo
   if (d.f.left) out.fill(Char(' '), padding);
 }
 
-// The digits come from the C library; the field width is applied here so
-// that a huge width costs no huge temporary.
+// Precision past this adds only zeros: the exact decimal expansion of a
+// double has at most 767 significant digits and 1,074 after the point.
+constexpr int exact_precision = 1100;
+
+// The digits come from the C library at no more than exact_precision; the
+// zeros of a larger precision and the field width are written here, so a
+// huge precision or width costs no huge temporary.
 template <class Char>
 void put_floating(bounded_output<Char> &out, const directive &d, char type, double value) {
+  const bool hex = type == 'a' || type == 'A';
+  int precision = d.precision;
+  if (precision < 0 && hex) precision = 13;  // all 13 hex digits of a double, as Windows prints %a
+  const int given = precision > exact_precision ? exact_precision : precision;
   std::string c_format = "%";
   if (d.plus) c_format += '+';
   if (d.space) c_format += ' ';
   if (d.alt) c_format += '#';
-  if (d.precision >= 0) {
-    c_format += '.' + std::to_string(d.precision);
-  } else if (type == 'a' || type == 'A') {
-    c_format += ".13";  // all 13 hex digits of a double, as Windows prints %a
-  }
+  if (given >= 0) c_format += '.' + std::to_string(given);
   c_format += type;
 
-  char small[64];
-  std::string large;
-  const char *text = small;
-  int n = std::snprintf(small, sizeof small, c_format.c_str(), value);
+  char text[1600];  // 309 integer digits, the point and exact_precision decimals fit
+  int n = std::snprintf(text, sizeof text, c_format.c_str(), value);
   if (n < 0) n = 0;
-  if (static_cast<size_t>(n) >= sizeof small) {
-    large.resize(static_cast<size_t>(n) + 1);
-    std::snprintf(large.data(), large.size(), c_format.c_str(), value);
-    text = large.data();
+  const size_t length = static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1;
+
+  // The zeros beyond `given` go before the exponent (or at the end); %g
+  // drops trailing zeros unless '#' keeps them.
+  const bool general = type == 'g' || type == 'G';
+  size_t zeros = 0;
+  size_t split = length;
+  if (std::isfinite(value) && precision > given && (!general || d.alt)) {
+    zeros = static_cast<size_t>(precision - given);
+    for (size_t i = 0; i < length; ++i) {
+      const char c = text[i];
+      if ((!hex && (c == 'e' || c == 'E')) || (hex && (c == 'p' || c == 'P'))) {
+        split = i;
+        break;
+      }
+    }
   }
-  const size_t length = static_cast<size_t>(n);
-  const size_t padding = d.f.width > length ? d.f.width - length : 0;
+  auto put_body = [&](size_t from) {
+    if (from < split) put_ascii(out, text + from, split - from);
+    out.fill(Char('0'), zeros);
+    put_ascii(out, text + (from > split ? from : split), length - (from > split ? from : split));
+  };
+
+  const size_t total = length + zeros;
+  const size_t padding = d.f.width > total ? d.f.width - total : 0;
   if (d.f.left) {
-    put_ascii(out, text, length);
+    put_body(0);
     out.fill(Char(' '), padding);
   } else if (d.f.zero && std::isfinite(value)) {
     // Zeros go after the sign and the 0x of %a.
     size_t lead = (text[0] == '-' || text[0] == '+' || text[0] == ' ') ? 1 : 0;
-    if ((type == 'a' || type == 'A') && text[lead] == '0') lead += 2;
+    if (hex && text[lead] == '0') lead += 2;
     put_ascii(out, text, lead);
     out.fill(Char('0'), padding);
-    put_ascii(out, text + lead, length - lead);
+    put_body(lead);
   } else {
     out.fill(Char(' '), padding);
-    put_ascii(out, text, length);
+    put_body(0);
   }
 }
 
@@ -160,15 +183,15 @@ bool wants_narrow(bool output_is_narrow, bool swapped, size_prefix s) {
   return output_is_narrow != swapped;
 }
 
-template <class Char>
-void put_string_arg(bounded_output<Char> &out, const directive &d, bool narrow, arg_list &args) {
+template <class Char, class Args>
+void put_string_arg(bounded_output<Char> &out, const directive &d, bool narrow, Args &args) {
   const size_t limit = d.precision < 0 ? SIZE_MAX : static_cast<size_t>(d.precision);
   static const char null_text[] = "(null)";
   if (narrow) {
-    const char *s = va_arg(args.ap, const char *);
+    const char *s = args.template next<const char *>();
     put_text(out, s ? s : null_text, limit, d.f);
   } else {
-    const char16_t *s = va_arg(args.ap, const char16_t *);
+    const char16_t *s = args.template next<const char16_t *>();
     if (s) {
       put_text(out, s, limit, d.f);
     } else {
@@ -177,9 +200,9 @@ void put_string_arg(bounded_output<Char> &out, const directive &d, bool narrow, 
   }
 }
 
-template <class Char>
-void put_char_arg(bounded_output<Char> &out, const directive &d, bool narrow, arg_list &args) {
-  const int v = va_arg(args.ap, int);
+template <class Char, class Args>
+void put_char_arg(bounded_output<Char> &out, const directive &d, bool narrow, Args &args) {
+  const int v = args.template next<int>();
   if (narrow) {
     put_single(out, static_cast<char>(v), d.f);
   } else {
@@ -189,8 +212,8 @@ void put_char_arg(bounded_output<Char> &out, const directive &d, bool narrow, ar
 
 }  // namespace
 
-template <class Char>
-bool crt_format(bounded_output<Char> &out, const Char *format, arg_list &args) {
+template <class Char, class Args>
+bool crt_format(bounded_output<Char> &out, const Char *format, Args &args) {
   constexpr bool narrow_output = sizeof(Char) == 1;
   for (const Char *p = format; *p;) {
     if (*p != Char('%')) {
@@ -209,7 +232,7 @@ bool crt_format(bounded_output<Char> &out, const Char *format, arg_list &args) {
     }
     if (*p == Char('*')) {
       ++p;
-      const int w = va_arg(args.ap, int);
+      const int w = args.template next<int>();
       if (w < 0) d.f.left = true;
       d.f.width = w < 0 ? static_cast<size_t>(-static_cast<long long>(w)) : static_cast<size_t>(w);
     } else {
@@ -219,7 +242,7 @@ bool crt_format(bounded_output<Char> &out, const Char *format, arg_list &args) {
       ++p;
       if (*p == Char('*')) {
         ++p;
-        const int v = va_arg(args.ap, int);
+        const int v = args.template next<int>();
         d.precision = v < 0 ? -1 : v;
       } else {
         d.precision = read_number(p);
@@ -244,7 +267,7 @@ bool crt_format(bounded_output<Char> &out, const Char *format, arg_list &args) {
       case Char('X'): put_integer(out, d, unsigned_arg(args, d.size), false, false, 16, true); break;
       case Char('p'): {
         // 16 upper-case digits, as the Windows runtime prints pointers.
-        const auto v = reinterpret_cast<uintptr_t>(va_arg(args.ap, void *));
+        const auto v = reinterpret_cast<uintptr_t>(args.template next<void *>());
         directive pointer = d;
         pointer.precision = static_cast<int>(2 * sizeof(void *));
         put_integer(out, pointer, v, false, false, 16, true);
@@ -259,7 +282,7 @@ bool crt_format(bounded_output<Char> &out, const Char *format, arg_list &args) {
       case Char('a'):
       case Char('A'):
         // long double is double on Windows, so %Lf also reads a double.
-        put_floating(out, d, static_cast<char>(type), va_arg(args.ap, double));
+        put_floating(out, d, static_cast<char>(type), args.template next<double>());
         break;
       case Char('s'): put_string_arg(out, d, wants_narrow(narrow_output, false, d.size), args); break;
       case Char('S'): put_string_arg(out, d, wants_narrow(narrow_output, true, d.size), args); break;
@@ -272,7 +295,9 @@ bool crt_format(bounded_output<Char> &out, const Char *format, arg_list &args) {
   return true;
 }
 
-template bool crt_format<char>(bounded_output<char> &, const char *, arg_list &);
-template bool crt_format<char16_t>(bounded_output<char16_t> &, const char16_t *, arg_list &);
+template bool crt_format(bounded_output<char> &, const char *, arg_list &);
+template bool crt_format(bounded_output<char16_t> &, const char16_t *, arg_list &);
+template bool crt_format(bounded_output<char> &, const char *, value_cursor &);
+template bool crt_format(bounded_output<char16_t> &, const char16_t *, value_cursor &);
 
 }  // namespace qm::text

@@ -2,6 +2,7 @@
 // wsprintf): a bounded output that keeps counting past its end, the argument
 // cursor, and the writing of text and digits into a padded field.
 #pragma once
+#include <bit>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,33 @@ class bounded_output {
 // on x86-64). The owner copies the caller's list in and ends it.
 struct arg_list {
   va_list ap;
+
+  template <class T> T next() { return va_arg(ap, T); }
+};
+
+// Arguments that are pointer-sized values numbered from 0 (FormatMessage's
+// inserts): a conversion takes the value at the cursor, narrowed to the type
+// it reads, as a va_list of such values would give it.
+class value_cursor {
+ public:
+  using fetch_fn = uint64_t (*)(void *source, size_t index);
+  value_cursor(fetch_fn fetch, void *source, size_t first) : fetch_(fetch), source_(source), index_(first) {}
+
+  template <class T> T next() {
+    const uint64_t v = fetch_(source_, index_++);
+    if constexpr (std::is_pointer_v<T>) {
+      return reinterpret_cast<T>(static_cast<uintptr_t>(v));
+    } else if constexpr (std::is_floating_point_v<T>) {
+      return std::bit_cast<double>(v);
+    } else {
+      return static_cast<T>(v);
+    }
+  }
+
+ private:
+  fetch_fn fetch_;
+  void *source_;
+  size_t index_;
 };
 
 // How a field is laid out: minimum width, left or right justified, padded

@@ -212,6 +212,37 @@ TEST(FormatMessage, ArgumentArray) {
   EXPECT_EQ(narrow(buffer, n), "x-7");
 }
 
+// '*' takes the width or precision from the argument before the value, read
+// as an int as printf reads it: all bits set is -1 (left-justified, width 1).
+struct star_case {
+  const char *name;
+  const WCHAR *format;
+  DWORD_PTR star;
+  bool string_value;
+  std::string expected;
+};
+void PrintTo(const star_case &c, std::ostream *os) { *os << c.name; }
+
+class StarField : public ::testing::TestWithParam<star_case> {};
+
+TEST_P(StarField, TakesItsSizeFromTheArguments) {
+  const auto &c = GetParam();
+  DWORD_PTR args[] = {c.star, c.string_value ? reinterpret_cast<DWORD_PTR>(TEXT("abc")) : DWORD_PTR(7)};
+  local_text buffer;
+  SetLastError(0);
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                           c.format, 0, 0, buffer.as_buffer(), 0, reinterpret_cast<va_list *>(args));
+  EXPECT_EQ(buffer.text(n), c.expected) << "error " << GetLastError();
+}
+
+INSTANTIATE_TEST_SUITE_P(Inserts, StarField, ::testing::Values(
+    star_case{"width_pads", TEXT("[%1!*s!]"), 6, true, "[   abc]"},
+    star_case{"negative_width_left_justifies", TEXT("[%1!*s!]"), DWORD_PTR(0xFFFFFFFB), true, "[abc  ]"},
+    star_case{"all_bits_width_is_minus_one", TEXT("[%1!*s!]"), DWORD_PTR(0xFFFFFFFF), true, "[abc]"},
+    star_case{"precision_cuts", TEXT("[%1!.*s!]"), 2, true, "[ab]"},
+    star_case{"number_wider_than_a_line", TEXT("%1!*d!"), 300, false, std::string(299, ' ') + "7"},
+    star_case{"zeros_wider_than_a_line", TEXT("%1!0*x!"), 200, false, std::string(199, '0') + "7"}));
+
 TEST(FormatMessage, EscapesAndLineBreaks) {
   EXPECT_EQ(format_string(0, TEXT("p%%q%.r%!s% t%tu%rv%qw")), "p%q.r!s t\tu\rvqw");
   EXPECT_EQ(format_string(FORMAT_MESSAGE_IGNORE_INSERTS, TEXT("a%1b%%c%nd%0e")), "a%1b%%c\r\nd");
