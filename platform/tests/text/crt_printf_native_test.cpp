@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -167,6 +169,36 @@ TEST(WideStringHelpers, WorkOnWchar) {
   errno = 0;
   EXPECT_EQ(_wcsicmp(nullptr, u"a"), std::numeric_limits<int>::max());
   EXPECT_EQ(errno, EINVAL);
+}
+
+// Precision past a double's exact digits is zeros, written where they belong
+// (before the exponent), and a precision of a billion builds nothing large.
+TEST(HugePrecision, ZerosGoBeforeTheExponent) {
+  struct {
+    const WCHAR *format;
+    double value;
+    const char *head;
+    size_t zeros;
+    const char *tail;
+  } cases[] = {{u"%.1200f", 0.5, "0.5", 1199, ""},
+               {u"%.1200e", 1.5, "1.5", 1199, "e+00"},
+               {u"%#.1200g", 1.5, "1.5", 1198, ""},
+               {u"%#.1200G", 0x1p-21, "4.76837158203125", 1185, "E-07"},
+               {u"%.1200a", 1.5, "0x1.8", 1199, "p+0"}};
+  for (const auto &c : cases) {
+    std::basic_string<WCHAR> out(2000, 0);
+    ASSERT_GT(_snwprintf(out.data(), out.size(), c.format, c.value), 0) << show(c.format);
+    EXPECT_EQ(show(out.c_str()), c.head + std::string(c.zeros, '0') + c.tail) << show(c.format);
+  }
+}
+
+TEST(HugePrecision, BuildsNoLargeTemporary) {
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  EXPECT_EQ(_scwprintf(u"%.1000000000f", 1.5), 1000000002);
+  EXPECT_EQ(_scwprintf(u"%-1000000000.1000000000e", 1.5), 1000000006);
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes";
 }
 
 }  // namespace

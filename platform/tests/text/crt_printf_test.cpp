@@ -161,4 +161,24 @@ TEST(Vsnwprintf, LongMessageIsCutAtTheCountAndTerminatedByTheCaller) {
   EXPECT_EQ(show(buffer.c_str(), 24), "COM error: [0x80070057] ");
 }
 
+// A huge width or precision is counted, not built: the count is exact.
+struct huge_case {
+  const char *name;
+  int (*count)();
+  int expected;
+};
+void PrintTo(const huge_case &c, std::ostream *os) { *os << c.name; }
+
+class HugeField : public testing::TestWithParam<huge_case> {};
+
+TEST_P(HugeField, CountsEveryCharacter) { EXPECT_EQ(GetParam().count(), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(Fields, HugeField, testing::Values(
+    huge_case{"width_of_a_billion", [] { return _scwprintf(TEXT("%1000000000d"), 1); }, 1000000000},
+    huge_case{"integer_precision_of_a_billion", [] { return _scwprintf(TEXT("%.1000000000d"), 1); }, 1000000000},
+    huge_case{"fixed_precision_of_a_billion", [] { return _scwprintf(TEXT("%.1000000000f"), 1.5); }, 1000000002},
+    huge_case{"kept_zeros_of_general", [] { return _scwprintf(TEXT("%#.1000000000g"), 1.5); }, 1000000001},
+    huge_case{"general_drops_its_zeros", [] { return _scwprintf(TEXT("%.1000000000g"), 1.5); }, 3},
+    huge_case{"string_precision_of_a_billion", [] { return _scwprintf(TEXT("%.1000000000s"), TEXT("abc")); }, 3}));
+
 }  // namespace
