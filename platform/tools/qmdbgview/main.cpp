@@ -2,10 +2,13 @@
 // OutputDebugStringA/W, as a debug viewer does on Windows.
 //
 //   qmdbgview [--socket PATH] [--pid PID] [--count N] [--no-time]
+//   qmdbgview -h | --help | /?
 //
 // Each line shows the local time the record arrived, the writer's process id
 // and its text. The viewer owns the socket while it runs and removes it when
-// it ends (Ctrl-C, SIGTERM, or after --count records).
+// it ends (Ctrl-C, SIGTERM, or after --count records). Exit codes: 0 done
+// (or usage asked for), 1 the socket could not be opened, 2 a bad command
+// line.
 #include <errno.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -37,6 +40,7 @@ struct options {
 void usage(FILE *to) {
   std::fprintf(to,
                "usage: qmdbgview [--socket PATH] [--pid PID] [--count N] [--no-time]\n"
+               "       qmdbgview -h | --help | /?\n"
                "Shows the debugger output of this user's running processes live.\n"
                "  --socket PATH  listen on PATH instead of %s\n"
                "  --pid PID      show only the output of process PID\n"
@@ -45,17 +49,44 @@ void usage(FILE *to) {
                qmdbgview::default_socket_path().c_str());
 }
 
-bool parse(int argc, char **argv, options &o) {
+enum class parsed { run, help, bad };
+
+// A whole positive decimal number: "x", "", "-1", "0" and overflows are refused.
+bool positive_number(const char *text, long &out) {
+  if (*text < '0' || *text > '9') return false;
+  errno = 0;
+  char *end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (errno || *end || value <= 0) return false;
+  out = value;
+  return true;
+}
+
+parsed parse(int argc, char **argv, options &o, std::string &error) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     bool has_value = i + 1 < argc;
-    if (arg == "--socket" && has_value) o.socket_path = argv[++i];
-    else if (arg == "--pid" && has_value) o.pid = std::strtol(argv[++i], nullptr, 10);
-    else if (arg == "--count" && has_value) o.count = std::strtol(argv[++i], nullptr, 10);
-    else if (arg == "--no-time") o.show_time = false;
-    else return false;
+    if (arg == "-h" || arg == "--help" || arg == "/?") return parsed::help;
+    if ((arg == "--socket" || arg == "--pid" || arg == "--count") && !has_value) {
+      error = std::string(arg) + " needs a value";
+      return parsed::bad;
+    }
+    if (arg == "--socket") {
+      o.socket_path = argv[++i];
+    } else if (arg == "--pid" || arg == "--count") {
+      const char *value = argv[++i];
+      if (!positive_number(value, arg == "--pid" ? o.pid : o.count)) {
+        error = std::string(arg) + " needs a positive whole number, not \"" + value + "\"";
+        return parsed::bad;
+      }
+    } else if (arg == "--no-time") {
+      o.show_time = false;
+    } else {
+      error = "unknown argument \"" + std::string(arg) + "\"";
+      return parsed::bad;
+    }
   }
-  return true;
+  return parsed::run;
 }
 
 // The writer's pid from the record's "[pid] " prefix; 0 if there is none.
@@ -86,9 +117,17 @@ void show(std::string_view record, bool show_time) {
 
 int main(int argc, char **argv) {
   options o;
-  if (!parse(argc, argv, o)) {
-    usage(stderr);
-    return 2;
+  std::string parse_error;
+  switch (parse(argc, argv, o, parse_error)) {
+    case parsed::help:
+      usage(stdout);
+      return 0;
+    case parsed::bad:
+      std::fprintf(stderr, "qmdbgview: %s\n", parse_error.c_str());
+      usage(stderr);
+      return 2;
+    case parsed::run:
+      break;
   }
   struct sigaction action{};
   action.sa_handler = request_stop;  // no SA_RESTART: recv returns EINTR

@@ -17,6 +17,12 @@ std::u16string upper(std::u16string text) {
 
 bool is_switch(const std::u16string &arg) { return arg.size() >= 2 && (arg[0] == u'/' || arg[0] == u'-'); }
 
+// reg.exe's "/?", and the "-h" and "--help" of the other tools here.
+bool is_help(const std::u16string &arg) {
+  const std::u16string word = upper(arg);
+  return word == u"/?" || word == u"-?" || word == u"-H" || word == u"--HELP";
+}
+
 }  // namespace
 
 bool parse_command_line(int argc, char **argv, request &out, std::u16string &error) {
@@ -26,12 +32,12 @@ bool parse_command_line(int argc, char **argv, request &out, std::u16string &err
   error = u"Invalid syntax.";
   if (args.empty()) return false;
   std::u16string op = upper(args[0]);
-  if (op == u"/?" || op == u"-?" || op == u"HELP") return true;
+  if (is_help(op) || op == u"HELP") return true;
   if (op == u"ADD") out.op = operation::add;
   else if (op == u"QUERY") out.op = operation::query;
   else if (op == u"DELETE") out.op = operation::remove;
   else return false;
-  if (args.size() >= 2 && (args[1] == u"/?" || args[1] == u"-?")) {
+  if (args.size() >= 2 && is_help(args[1])) {
     out.op = operation::help;
     print_usage(op == u"ADD" ? operation::add : op == u"QUERY" ? operation::query : operation::remove);
     return true;
@@ -98,7 +104,8 @@ void print_usage(operation op) {
     case operation::help:
       print(u"QMREG Operation [Parameter List]\n\n"
             u"  Operation  ADD | QUERY | DELETE\n\n"
-            u"The registry lives in $QM_REGISTRY_ROOT (default ~/.config/qmwin/registry).\n"
+            u"The registry lives in $QM_REGISTRY_ROOT (default $XDG_CONFIG_HOME/qmwin/registry, else\n"
+            u"~/.config/qmwin/registry).\n"
             u"Type \"QMREG Operation /?\" for the parameters of one operation.");
       break;
   }
