@@ -95,3 +95,16 @@ function(qm_add_gtest name)
     set_property(GLOBAL APPEND PROPERTY QM_PORTABLE_SUITES "${name}|${sources}|${win32_libs}")
   endif()
 endfunction()
+
+# qm_add_unavailable_test(<test> LABELS <labels...> WHAT <text> MISSING <tools...>)
+# Stands for a suite the build promises but cannot set up here: a test that
+# fails naming what is missing, so that the run selecting the suite's labels
+# fails instead of passing with the suite silently left out.
+function(qm_add_unavailable_test test)
+  cmake_parse_arguments(ARG "" "WHAT" "LABELS;MISSING" ${ARGN})
+  list(JOIN ARG_MISSING ", " missing)
+  set(text "${ARG_WHAT} cannot run: missing ${missing}. Install them (scripts/setup.sh) or configure with -DQM_WINE_TESTS=OFF.")
+  message(WARNING "${text}")
+  add_test(NAME ${test} COMMAND ${CMAKE_COMMAND} -E env "QM_MISSING=${text}" sh -c "echo \"$QM_MISSING\" >&2; exit 1")
+  set_tests_properties(${test} PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()

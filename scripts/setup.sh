@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when
-# they are missing. Safe to run again.
+# they are missing. Safe to run again. `wine` (not only wine64) provides the
+# wine command the Win32 suites run with; clang and its runtime libraries
+# (libFuzzer among them) build the fuzz flavour.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   openjdk-17-jdk junit5
   libssl-dev libicu-dev
-  g++-mingw-w64-x86-64 wine64
+  g++-mingw-w64-x86-64 wine
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 #   mingw.qmvk        qmvk.dll compiles, links, and exports natives only
 #   mingw.components  the component sources compile; the servers that can
 #                     be linked export the four in-process server entries only
+# Without MinGW-w64 or the JDK, the test mingw.setup fails in their place.
 if(DEFINED QM_WINE_TESTS AND NOT QM_WINE_TESTS)
   return()
 endif()
@@ -20,8 +21,15 @@ if(Java_JAVAC_EXECUTABLE)
   set(qm_mingw_jdk_include ${qm_mingw_jdk}/include)
 endif()
 find_path(QM_MINGW_JNI_INCLUDE_DIR jni.h PATHS ${qm_mingw_jdk_include} NO_DEFAULT_PATH)
-if(NOT QM_MINGW_CXX OR NOT QM_MINGW_OBJDUMP OR NOT Java_JAVAC_EXECUTABLE OR NOT QM_MINGW_JNI_INCLUDE_DIR)
-  message(STATUS "MinGW-w64 build of the library disabled: MinGW-w64 or the JDK missing")
+set(qm_mingw_missing "")
+if(NOT QM_MINGW_CXX OR NOT QM_MINGW_OBJDUMP)
+  list(APPEND qm_mingw_missing "MinGW-w64 (package g++-mingw-w64-x86-64)")
+endif()
+if(NOT Java_JAVAC_EXECUTABLE OR NOT QM_MINGW_JNI_INCLUDE_DIR)
+  list(APPEND qm_mingw_missing "the JDK 17 (package openjdk-17-jdk)")
+endif()
+if(qm_mingw_missing)
+  qm_add_unavailable_test(mingw.setup LABELS wine WHAT "The MinGW-w64 build of the library" MISSING ${qm_mingw_missing})
   return()
 endif()
 
