@@ -54,7 +54,7 @@ bool write_all(int fd, std::string_view data) {
 // Opens an existing or new file to read or write without ever blocking:
 // a FIFO or a device in its place is refused before it is opened, and if one
 // is swapped in after that look, O_NONBLOCK keeps the open from stalling and
-// fstat refuses it. ENOENT comes back as errno when flags do not create it.
+// fstat refuses it. A missing file is ERROR_FILE_NOT_FOUND.
 LSTATUS open_regular(const std::string &path, int flags, mode_t mode, unique_fd &out) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return ERROR_NOT_REGISTRY_FILE;
