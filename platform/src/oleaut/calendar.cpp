@@ -9,37 +9,22 @@
 namespace qm::oleaut {
 
 namespace {
-// 1 January 1970 is day 25569.
-constexpr long unix_epoch_day = 25569;
+int64_t ole_origin() {
+  static const int64_t day = qm::process::days_from_civil({1899, 12, 30});
+  return day;
+}
 }  // namespace
 
-bool is_leap_year(int y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
-
-int days_in_month(int y, int m) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && is_leap_year(y) ? 29 : days[m - 1];
-}
-
-// Days since 1 January 1970 of a civil date, in 400-year eras of 146097 days.
 long day_number(int y, int m, int d) {
-  y -= m <= 2;
-  long era = (y >= 0 ? y : y - 399) / 400;
-  long year_of_era = y - era * 400;
-  long day_of_year = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468 + unix_epoch_day;
+  const int64_t first = qm::process::days_from_civil({y, static_cast<unsigned>(m), 1});
+  return static_cast<long>(first + (d - 1) - ole_origin());
 }
 
 void calendar_date(long day, int &y, int &m, int &d) {
-  long z = day - unix_epoch_day + 719468;
-  long era = (z >= 0 ? z : z - 146096) / 146097;
-  long day_of_era = z - era * 146097;
-  long year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  long day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  long mp = (5 * day_of_year + 2) / 153;
-  d = int(day_of_year - (153 * mp + 2) / 5 + 1);
-  m = int(mp < 10 ? mp + 3 : mp - 9);
-  y = int(year_of_era + era * 400 + (m <= 2));
+  const auto date = qm::process::civil_from_days(day + ole_origin());
+  y = static_cast<int>(date.year);
+  m = static_cast<int>(date.month);
+  d = static_cast<int>(date.day);
 }
 
 }  // namespace qm::oleaut
