@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 #include "com/channel.h"
 #include "com/class_table.h"
 #include "com/git.h"
@@ -68,60 +69,66 @@ using namespace qm::com;
 
 WINOLEAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved, REFIID riid, LPVOID *ppv) {
   qm::api_entry();
-  (void)pvReserved;
-  if (!ppv) return E_INVALIDARG;
-  *ppv = nullptr;
-  const apartment_ptr current = current_apartment_ptr();
-  if (!current) return CO_E_NOTINITIALIZED;
-  if (IsEqualCLSID(rclsid, CLSID_StdGlobalInterfaceTable))
-    return global_interface_table_factory()->QueryInterface(riid, ppv);
-  if (IUnknown *packet = find_registered_class(rclsid, dwClsContext, current.get())) {
-    const HRESULT hr = unpack_interface(packet, riid, current.get(), ppv);
-    packet->Release();
-    return hr;
-  }
-  if ((dwClsContext & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)) == 0) return REGDB_E_CLASSNOTREG;
-  return class_object_from_server(rclsid, riid, current, ppv);
+  return qm::hresult_guard([&]() -> HRESULT {
+    (void)pvReserved;
+    if (!ppv) return E_INVALIDARG;
+    *ppv = nullptr;
+    const apartment_ptr current = current_apartment_ptr();
+    if (!current) return CO_E_NOTINITIALIZED;
+    if (IsEqualCLSID(rclsid, CLSID_StdGlobalInterfaceTable))
+      return global_interface_table_factory()->QueryInterface(riid, ppv);
+    if (IUnknown *packet = find_registered_class(rclsid, dwClsContext, current.get())) {
+      const HRESULT hr = unpack_interface(packet, riid, current.get(), ppv);
+      packet->Release();
+      return hr;
+    }
+    if ((dwClsContext & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)) == 0) return REGDB_E_CLASSNOTREG;
+    return class_object_from_server(rclsid, riid, current, ppv);
+  });
 }
 
 WINOLEAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID *ppv) {
   qm::api_entry();
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (!current_apartment()) return CO_E_NOTINITIALIZED;
-  if (IsEqualCLSID(rclsid, CLSID_StdGlobalInterfaceTable)) {
-    if (pUnkOuter) return CLASS_E_NOAGGREGATION;
-    return global_interface_table()->QueryInterface(riid, ppv);
-  }
-  ref<IClassFactory> factory;
-  HRESULT hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory, factory.put_void());
-  if (FAILED(hr)) return hr;
-  hr = factory->CreateInstance(pUnkOuter, riid, ppv);
-  if (FAILED(hr)) *ppv = nullptr;
-  return hr;
+  return qm::hresult_guard([&]() -> HRESULT {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (!current_apartment()) return CO_E_NOTINITIALIZED;
+    if (IsEqualCLSID(rclsid, CLSID_StdGlobalInterfaceTable)) {
+      if (pUnkOuter) return CLASS_E_NOAGGREGATION;
+      return global_interface_table()->QueryInterface(riid, ppv);
+    }
+    ref<IClassFactory> factory;
+    HRESULT hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory, factory.put_void());
+    if (FAILED(hr)) return hr;
+    hr = factory->CreateInstance(pUnkOuter, riid, ppv);
+    if (FAILED(hr)) *ppv = nullptr;
+    return hr;
+  });
 }
 
 WINOLEAPI CoCreateInstanceEx(REFCLSID Clsid, IUnknown *punkOuter, DWORD dwClsCtx, COSERVERINFO *pServerInfo,
                              DWORD dwCount, MULTI_QI *pResults) {
   qm::api_entry();
-  (void)pServerInfo;
-  if (dwCount == 0 || !pResults) return E_INVALIDARG;
-  for (DWORD i = 0; i < dwCount; ++i) {
-    if (!pResults[i].pIID) return E_INVALIDARG;
-    pResults[i].pItf = nullptr;
-    pResults[i].hr = E_NOINTERFACE;
-  }
-  ref<IUnknown> object;
-  HRESULT hr = CoCreateInstance(Clsid, punkOuter, dwClsCtx, IID_IUnknown, object.put_void());
-  if (FAILED(hr)) {
-    for (DWORD i = 0; i < dwCount; ++i) pResults[i].hr = hr;
-    return hr;
-  }
-  DWORD found = 0;
-  for (DWORD i = 0; i < dwCount; ++i) {
-    pResults[i].hr = object->QueryInterface(*pResults[i].pIID, reinterpret_cast<void **>(&pResults[i].pItf));
-    if (SUCCEEDED(pResults[i].hr)) ++found;
-  }
-  if (found == dwCount) return S_OK;
-  return found ? CO_S_NOTALLINTERFACES : E_NOINTERFACE;
+  return qm::hresult_guard([&]() -> HRESULT {
+    (void)pServerInfo;
+    if (dwCount == 0 || !pResults) return E_INVALIDARG;
+    for (DWORD i = 0; i < dwCount; ++i) {
+      if (!pResults[i].pIID) return E_INVALIDARG;
+      pResults[i].pItf = nullptr;
+      pResults[i].hr = E_NOINTERFACE;
+    }
+    ref<IUnknown> object;
+    HRESULT hr = CoCreateInstance(Clsid, punkOuter, dwClsCtx, IID_IUnknown, object.put_void());
+    if (FAILED(hr)) {
+      for (DWORD i = 0; i < dwCount; ++i) pResults[i].hr = hr;
+      return hr;
+    }
+    DWORD found = 0;
+    for (DWORD i = 0; i < dwCount; ++i) {
+      pResults[i].hr = object->QueryInterface(*pResults[i].pIID, reinterpret_cast<void **>(&pResults[i].pItf));
+      if (SUCCEEDED(pResults[i].hr)) ++found;
+    }
+    if (found == dwCount) return S_OK;
+    return found ? CO_S_NOTALLINTERFACES : E_NOINTERFACE;
+  });
 }

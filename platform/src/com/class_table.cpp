@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 #include "com/packet.h"
 #include "com/thread_state.h"
 
@@ -83,41 +84,45 @@ using namespace qm::com;
 WINOLEAPI CoRegisterClassObject(REFCLSID rclsid, LPUNKNOWN pUnk, DWORD dwClsContext, DWORD flags,
                                 LPDWORD lpdwRegister) {
   qm::api_entry();
-  if (!lpdwRegister || !pUnk) return E_INVALIDARG;
-  *lpdwRegister = 0;
-  apartment *current = current_apartment();
-  if (!current) return CO_E_NOTINITIALIZED;
-  IUnknown *packet = nullptr;
-  // An agile class object is called directly from every apartment.
-  const HRESULT hr = (flags & REGCLS_AGILE) ? pack_free_threaded(pUnk, IID_IUnknown, &packet)
-                                            : pack_interface(pUnk, IID_IUnknown, current, &packet);
-  if (FAILED(hr)) return hr;
-  class_table &t = table();
-  std::lock_guard<std::mutex> lock(t.mu);
-  DWORD cookie = t.next_cookie++;
-  if (cookie == 0) cookie = t.next_cookie++;
-  t.entries.push_back({cookie, rclsid, packet, current, dwClsContext, flags, (flags & REGCLS_SUSPENDED) != 0, false});
-  *lpdwRegister = cookie;
-  return S_OK;
+  return qm::hresult_guard([&]() -> HRESULT {
+    if (!lpdwRegister || !pUnk) return E_INVALIDARG;
+    *lpdwRegister = 0;
+    apartment *current = current_apartment();
+    if (!current) return CO_E_NOTINITIALIZED;
+    IUnknown *packet = nullptr;
+    // An agile class object is called directly from every apartment.
+    const HRESULT hr = (flags & REGCLS_AGILE) ? pack_free_threaded(pUnk, IID_IUnknown, &packet)
+                                              : pack_interface(pUnk, IID_IUnknown, current, &packet);
+    if (FAILED(hr)) return hr;
+    class_table &t = table();
+    std::lock_guard<std::mutex> lock(t.mu);
+    DWORD cookie = t.next_cookie++;
+    if (cookie == 0) cookie = t.next_cookie++;
+    t.entries.push_back({cookie, rclsid, packet, current, dwClsContext, flags, (flags & REGCLS_SUSPENDED) != 0, false});
+    *lpdwRegister = cookie;
+    return S_OK;
+  });
 }
 
 WINOLEAPI CoRevokeClassObject(DWORD dwRegister) {
   qm::api_entry();
-  IUnknown *packet = nullptr;
-  {
-    class_table &t = table();
-    std::lock_guard<std::mutex> lock(t.mu);
-    for (auto it = t.entries.begin(); it != t.entries.end(); ++it) {
-      if (it->cookie == dwRegister) {
-        packet = it->packet;
-        t.entries.erase(it);
-        break;
+  return qm::hresult_guard([&]() -> HRESULT {
+    IUnknown *packet = nullptr;
+    {
+      class_table &t = table();
+      std::lock_guard<std::mutex> lock(t.mu);
+      for (auto it = t.entries.begin(); it != t.entries.end(); ++it) {
+        if (it->cookie == dwRegister) {
+          packet = it->packet;
+          t.entries.erase(it);
+          break;
+        }
       }
     }
-  }
-  if (!packet) return E_INVALIDARG;
-  packet->Release();
-  return S_OK;
+    if (!packet) return E_INVALIDARG;
+    packet->Release();
+    return S_OK;
+  });
 }
 
 WINOLEAPI CoResumeClassObjects(void) {

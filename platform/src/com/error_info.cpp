@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 #include "com/thread_state.h"
 
 namespace qm::com {
@@ -115,22 +116,28 @@ using namespace qm::com;
 
 WINOLEAUTAPI CreateErrorInfo(ICreateErrorInfo **pperrinfo) {
   qm::api_entry();
-  if (!pperrinfo) return E_INVALIDARG;
-  *pperrinfo = new (std::nothrow) error_object;
-  return *pperrinfo ? S_OK : E_OUTOFMEMORY;
+  return qm::hresult_guard([&]() -> HRESULT {
+    if (!pperrinfo) return E_INVALIDARG;
+    *pperrinfo = new (std::nothrow) error_object;
+    return *pperrinfo ? S_OK : E_OUTOFMEMORY;
+  });
 }
 
 WINOLEAUTAPI SetErrorInfo(ULONG dwReserved, IErrorInfo *perrinfo) {
   qm::api_entry();
-  if (dwReserved) return E_INVALIDARG;
-  if (perrinfo) perrinfo->AddRef();
-  replace_error_info(perrinfo);
-  return S_OK;
+  return qm::hresult_guard([&]() -> HRESULT {
+    if (dwReserved) return E_INVALIDARG;
+    if (perrinfo) perrinfo->AddRef();
+    replace_error_info(perrinfo);
+    return S_OK;
+  });
 }
 
 WINOLEAUTAPI GetErrorInfo(ULONG dwReserved, IErrorInfo **pperrinfo) {
   qm::api_entry();
-  if (dwReserved || !pperrinfo) return E_INVALIDARG;
-  *pperrinfo = take_error_info();
-  return *pperrinfo ? S_OK : S_FALSE;
+  return qm::hresult_guard([&]() -> HRESULT {
+    if (dwReserved || !pperrinfo) return E_INVALIDARG;
+    *pperrinfo = take_error_info();
+    return *pperrinfo ? S_OK : S_FALSE;
+  });
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 
 namespace {
 
@@ -117,28 +118,32 @@ WINOLEAPI StringFromIID(REFIID rclsid, LPOLESTR *lplpsz) {
 
 WINOLEAPI CLSIDFromString(LPCOLESTR lpsz, LPCLSID pclsid) {
   qm::api_entry();
-  if (!pclsid) return E_INVALIDARG;
-  if (!lpsz) {
-    *pclsid = CLSID_NULL;
-    return S_OK;
-  }
-  if (lpsz[0] == u'{') {
-    if (parse_braced(lpsz, pclsid)) return S_OK;
-    *pclsid = CLSID_NULL;
-    return CO_E_CLASSSTRING;
-  }
-  // Anything else names a class by its ProgID.
-  const HRESULT hr = clsid_from_progid(lpsz, pclsid);
-  if (FAILED(hr)) *pclsid = CLSID_NULL;
-  return hr;
+  return qm::hresult_guard([&]() -> HRESULT {
+    if (!pclsid) return E_INVALIDARG;
+    if (!lpsz) {
+      *pclsid = CLSID_NULL;
+      return S_OK;
+    }
+    if (lpsz[0] == u'{') {
+      if (parse_braced(lpsz, pclsid)) return S_OK;
+      *pclsid = CLSID_NULL;
+      return CO_E_CLASSSTRING;
+    }
+    // Anything else names a class by its ProgID.
+    const HRESULT hr = clsid_from_progid(lpsz, pclsid);
+    if (FAILED(hr)) *pclsid = CLSID_NULL;
+    return hr;
+  });
 }
 
 WINOLEAPI CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) {
   qm::api_entry();
-  if (!lpszProgID || !lpclsid) return E_INVALIDARG;
-  const HRESULT hr = clsid_from_progid(lpszProgID, lpclsid);
-  if (FAILED(hr)) *lpclsid = CLSID_NULL;
-  return hr;
+  return qm::hresult_guard([&]() -> HRESULT {
+    if (!lpszProgID || !lpclsid) return E_INVALIDARG;
+    const HRESULT hr = clsid_from_progid(lpszProgID, lpclsid);
+    if (FAILED(hr)) *lpclsid = CLSID_NULL;
+    return hr;
+  });
 }
 
 WINOLEAPI IIDFromString(LPCOLESTR lpsz, LPIID lpiid) {

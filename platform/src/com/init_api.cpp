@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 #include "com/init.h"
 
 namespace qm::com {
@@ -27,26 +28,28 @@ using namespace qm::com;
 
 WINOLEAPI CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit) {
   qm::api_entry();
-  (void)pvReserved;  // ignored, as Windows does
-  const bool sta = (dwCoInit & COINIT_APARTMENTTHREADED) != 0;
-  thread_state &t = this_thread();
-  if (t.apartment) {
-    if (t.apartment->is_sta() != sta) return RPC_E_CHANGED_MODE;
-    ++t.init_count;
-    return S_FALSE;
-  }
-  apartment_ptr apt;
-  if (sta) {
-    apt = std::make_shared<apartment>(apartment_kind::sta, GetCurrentThreadId());
-    const HRESULT hr = apt->create_window();
-    if (FAILED(hr)) return hr;
-    offer_main_sta(apt);
-  } else {
-    apt = join_mta();
-  }
-  t.apartment = std::move(apt);
-  t.init_count = 1;
-  return S_OK;
+  return qm::hresult_guard([&]() -> HRESULT {
+    (void)pvReserved;  // ignored, as Windows does
+    const bool sta = (dwCoInit & COINIT_APARTMENTTHREADED) != 0;
+    thread_state &t = this_thread();
+    if (t.apartment) {
+      if (t.apartment->is_sta() != sta) return RPC_E_CHANGED_MODE;
+      ++t.init_count;
+      return S_FALSE;
+    }
+    apartment_ptr apt;
+    if (sta) {
+      apt = std::make_shared<apartment>(apartment_kind::sta, GetCurrentThreadId());
+      const HRESULT hr = apt->create_window();
+      if (FAILED(hr)) return hr;
+      offer_main_sta(apt);
+    } else {
+      apt = join_mta();
+    }
+    t.apartment = std::move(apt);
+    t.init_count = 1;
+    return S_OK;
+  });
 }
 
 WINOLEAPI CoInitialize(LPVOID pvReserved) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 #include "com/marshal_table.h"
 
 namespace qm::com {
@@ -179,12 +180,14 @@ void note_marshal_token(IStream *stream, std::uint64_t token) {
 
 WINOLEAPI CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, LPSTREAM *ppstm) {
   qm::api_entry();
-  (void)fDeleteOnRelease;
-  if (!ppstm) return E_INVALIDARG;
-  *ppstm = nullptr;
-  // Streams over a caller's global memory block are not provided: every
-  // stream here owns its memory.
-  if (hGlobal) return E_NOTIMPL;
-  *ppstm = qm::com::new_memory_stream();
-  return *ppstm ? S_OK : E_OUTOFMEMORY;
+  return qm::hresult_guard([&]() -> HRESULT {
+    (void)fDeleteOnRelease;
+    if (!ppstm) return E_INVALIDARG;
+    *ppstm = nullptr;
+    // Streams over a caller's global memory block are not provided: every
+    // stream here owns its memory.
+    if (hGlobal) return E_NOTIMPL;
+    *ppstm = qm::com::new_memory_stream();
+    return *ppstm ? S_OK : E_OUTOFMEMORY;
+  });
 }

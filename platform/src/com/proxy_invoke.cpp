@@ -17,6 +17,7 @@
 #include <qm/com_proxy.h>
 
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 #include "com/channel.h"
 #include "com/packet.h"
 #include "com/proxy_manager.h"
@@ -469,31 +470,33 @@ using namespace qm::com;
 QM_API HRESULT qm_proxy_invoke(qm_proxy_context *context, const qm_method_desc *method, qm_proxy_thunk thunk,
                                void **argv) {
   qm::api_entry();
-  proxy_manager *manager = context->manager;
-  HRESULT hr = manager->check_caller();
-  if (FAILED(hr)) return hr;
-  stub *target = manager->acquire_target();
-  if (!target) return RPC_E_DISCONNECTED;
-  struct target_ref {
-    stub *s;
-    ~target_ref() { s->release(); }
-  } held{target};
+  return qm::hresult_guard([&]() -> HRESULT {
+    proxy_manager *manager = context->manager;
+    HRESULT hr = manager->check_caller();
+    if (FAILED(hr)) return hr;
+    stub *target = manager->acquire_target();
+    if (!target) return RPC_E_DISCONNECTED;
+    struct target_ref {
+      stub *s;
+      ~target_ref() { s->release(); }
+    } held{target};
 
-  apartment *client = manager->client().get();
-  call_frame frame(*method, argv, client);
-  hr = frame.prepare();
-  if (FAILED(hr)) return hr;
+    apartment *client = manager->client().get();
+    call_frame frame(*method, argv, client);
+    hr = frame.prepare();
+    if (FAILED(hr)) return hr;
 
-  apartment &home = *target->home();
-  const IID &iid = context->iid;
-  auto at_home = [&] { frame.unpack_and_call(target, iid, thunk, &home); };
-  hr = run_in(home, at_home);
-  if (FAILED(hr)) {
-    frame.abandon(frame.count());
-    return hr;
-  }
-  const HRESULT delivered = frame.deliver();
-  if (FAILED(frame.out_error) && SUCCEEDED(frame.result)) return frame.out_error;
-  if (FAILED(delivered) && SUCCEEDED(frame.result)) return delivered;
-  return frame.result;
+    apartment &home = *target->home();
+    const IID &iid = context->iid;
+    auto at_home = [&] { frame.unpack_and_call(target, iid, thunk, &home); };
+    hr = run_in(home, at_home);
+    if (FAILED(hr)) {
+      frame.abandon(frame.count());
+      return hr;
+    }
+    const HRESULT delivered = frame.deliver();
+    if (FAILED(frame.out_error) && SUCCEEDED(frame.result)) return frame.out_error;
+    if (FAILED(delivered) && SUCCEEDED(frame.result)) return delivered;
+    return frame.result;
+  });
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 #include "kernel/wait_engine.h"
 
 namespace qm::kernel {
@@ -87,34 +88,40 @@ using namespace qm::kernel;
 
 QM_API HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName) {
   qm::api_entry();
-  return create_event(bManualReset, bInitialState, lpName);
+  return qm::win32_guard<HANDLE>(nullptr, [&]() -> HANDLE {
+    return create_event(bManualReset, bInitialState, lpName);
+  });
 }
 
 QM_API HANDLE WINAPI CreateEventExW(LPSECURITY_ATTRIBUTES, LPCWSTR lpName, DWORD dwFlags, DWORD) {
   qm::api_entry();
-  if (dwFlags & ~(CREATE_EVENT_MANUAL_RESET | CREATE_EVENT_INITIAL_SET)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  return create_event(dwFlags & CREATE_EVENT_MANUAL_RESET, dwFlags & CREATE_EVENT_INITIAL_SET, lpName);
+  return qm::win32_guard<HANDLE>(nullptr, [&]() -> HANDLE {
+    if (dwFlags & ~(CREATE_EVENT_MANUAL_RESET | CREATE_EVENT_INITIAL_SET)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    return create_event(dwFlags & CREATE_EVENT_MANUAL_RESET, dwFlags & CREATE_EVENT_INITIAL_SET, lpName);
+  });
 }
 
 QM_API HANDLE WINAPI OpenEventW(DWORD, BOOL, LPCWSTR lpName) {
   qm::api_entry();
-  if (!lpName) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  event_names &n = names();
-  std::lock_guard guard(n.lock);
-  auto it = n.events.find(to_string(lpName));
-  auto existing = it == n.events.end() ? nullptr : it->second.lock();
-  if (!existing) {
-    if (it != n.events.end()) n.events.erase(it);
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return nullptr;
-  }
-  return insert_handle(existing);
+  return qm::win32_guard<HANDLE>(nullptr, [&]() -> HANDLE {
+    if (!lpName) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    event_names &n = names();
+    std::lock_guard guard(n.lock);
+    auto it = n.events.find(to_string(lpName));
+    auto existing = it == n.events.end() ? nullptr : it->second.lock();
+    if (!existing) {
+      if (it != n.events.end()) n.events.erase(it);
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return nullptr;
+    }
+    return insert_handle(existing);
+  });
 }
 
 QM_API BOOL WINAPI SetEvent(HANDLE hEvent) {

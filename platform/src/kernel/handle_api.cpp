@@ -1,6 +1,7 @@
 // CloseHandle, DuplicateHandle and the pseudo handles of the current process
 // ((HANDLE)-1) and thread ((HANDLE)-2).
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 #include "kernel/thread.h"
 
 namespace qm::kernel {
@@ -48,20 +49,22 @@ QM_API BOOL WINAPI CloseHandle(HANDLE hObject) {
 QM_API BOOL WINAPI DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle, HANDLE hTargetProcessHandle,
                                    LPHANDLE lpTargetHandle, DWORD, BOOL, DWORD dwOptions) {
   qm::api_entry();
-  if (!is_current_process(hSourceProcessHandle) || !is_current_process(hTargetProcessHandle)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  auto obj = resolve_handle(hSourceHandle);
-  if (!obj) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (lpTargetHandle) {
-    HANDLE copy = insert_handle(obj);
-    if (!copy) return FALSE;
-    *lpTargetHandle = copy;
-  }
-  if (dwOptions & DUPLICATE_CLOSE_SOURCE) close_handle(hSourceHandle);
-  return TRUE;
+  return qm::win32_guard<BOOL>(FALSE, [&]() -> BOOL {
+    if (!is_current_process(hSourceProcessHandle) || !is_current_process(hTargetProcessHandle)) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    auto obj = resolve_handle(hSourceHandle);
+    if (!obj) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (lpTargetHandle) {
+      HANDLE copy = insert_handle(obj);
+      if (!copy) return FALSE;
+      *lpTargetHandle = copy;
+    }
+    if (dwOptions & DUPLICATE_CLOSE_SOURCE) close_handle(hSourceHandle);
+    return TRUE;
+  });
 }

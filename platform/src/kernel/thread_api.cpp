@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 #include "kernel/thread.h"
 
 namespace qm::kernel {
@@ -58,40 +59,42 @@ using namespace qm::kernel;
 QM_API HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
                                   LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId) {
   qm::api_entry();
-  if (!lpStartAddress || (dwCreationFlags & ~(CREATE_SUSPENDED | STACK_SIZE_PARAM_IS_A_RESERVATION))) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  auto info = std::make_unique<start_info>();
-  info->routine = lpStartAddress;
-  info->parameter = lpParameter;
-  info->id = next_created_id.fetch_add(4, std::memory_order_relaxed);
-  info->object = std::make_shared<thread_object>(info->id);
-  if (dwCreationFlags & CREATE_SUSPENDED) info->object->start_gate = std::make_shared<resume_gate>(1);
-  HANDLE handle = insert_handle(info->object);
-  if (!handle) return nullptr;
+  return qm::win32_guard<HANDLE>(nullptr, [&]() -> HANDLE {
+    if (!lpStartAddress || (dwCreationFlags & ~(CREATE_SUSPENDED | STACK_SIZE_PARAM_IS_A_RESERVATION))) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    auto info = std::make_unique<start_info>();
+    info->routine = lpStartAddress;
+    info->parameter = lpParameter;
+    info->id = next_created_id.fetch_add(4, std::memory_order_relaxed);
+    info->object = std::make_shared<thread_object>(info->id);
+    if (dwCreationFlags & CREATE_SUSPENDED) info->object->start_gate = std::make_shared<resume_gate>(1);
+    HANDLE handle = insert_handle(info->object);
+    if (!handle) return nullptr;
 
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  if (dwStackSize) {
-    long page = sysconf(_SC_PAGESIZE);
-    SIZE_T size = dwStackSize < 64 * 1024 ? 64 * 1024 : dwStackSize;
-    size = (size + page - 1) / page * page;
-    pthread_attr_setstacksize(&attr, size);
-  }
-  DWORD id = info->id;
-  pthread_t t;
-  int rc = pthread_create(&t, &attr, thread_start, info.get());
-  pthread_attr_destroy(&attr);
-  if (rc != 0) {
-    close_handle(handle);
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  info.release();  // the new thread owns it now
-  if (lpThreadId) *lpThreadId = id;
-  return handle;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    if (dwStackSize) {
+      long page = sysconf(_SC_PAGESIZE);
+      SIZE_T size = dwStackSize < 64 * 1024 ? 64 * 1024 : dwStackSize;
+      size = (size + page - 1) / page * page;
+      pthread_attr_setstacksize(&attr, size);
+    }
+    DWORD id = info->id;
+    pthread_t t;
+    int rc = pthread_create(&t, &attr, thread_start, info.get());
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+      close_handle(handle);
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    info.release();  // the new thread owns it now
+    if (lpThreadId) *lpThreadId = id;
+    return handle;
+  });
 }
 
 QM_API DWORD WINAPI ResumeThread(HANDLE hThread) {

@@ -6,6 +6,7 @@
 #include <bitset>
 
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 #include "kernel/thread.h"
 
 namespace qm::kernel {
@@ -71,17 +72,19 @@ using namespace qm::kernel;
 
 QM_API DWORD WINAPI TlsAlloc(void) {
   qm::api_entry();
-  tls_registry &r = registry();
-  std::lock_guard guard(r.lock);
-  for (DWORD i = 0; i < tls_slot_count; ++i) {
-    if (!r.used[i]) {
-      r.used[i] = true;
-      r.clear_everywhere(i);
-      return i;
+  return qm::win32_guard<DWORD>(TLS_OUT_OF_INDEXES, [&]() -> DWORD {
+    tls_registry &r = registry();
+    std::lock_guard guard(r.lock);
+    for (DWORD i = 0; i < tls_slot_count; ++i) {
+      if (!r.used[i]) {
+        r.used[i] = true;
+        r.clear_everywhere(i);
+        return i;
+      }
     }
-  }
-  SetLastError(ERROR_NO_MORE_ITEMS);
-  return TLS_OUT_OF_INDEXES;
+    SetLastError(ERROR_NO_MORE_ITEMS);
+    return TLS_OUT_OF_INDEXES;
+  });
 }
 
 QM_API BOOL WINAPI TlsFree(DWORD dwTlsIndex) {
@@ -109,11 +112,13 @@ QM_API LPVOID WINAPI TlsGetValue(DWORD dwTlsIndex) {
 
 QM_API BOOL WINAPI TlsSetValue(DWORD dwTlsIndex, LPVOID lpTlsValue) {
   qm::api_entry();
-  if (dwTlsIndex >= tls_slot_count) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!lpTlsValue && !tl_block) return TRUE;
-  own_block().values[dwTlsIndex].store(lpTlsValue, std::memory_order_relaxed);
-  return TRUE;
+  return qm::win32_guard<BOOL>(FALSE, [&]() -> BOOL {
+    if (dwTlsIndex >= tls_slot_count) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    if (!lpTlsValue && !tl_block) return TRUE;
+    own_block().values[dwTlsIndex].store(lpTlsValue, std::memory_order_relaxed);
+    return TRUE;
+  });
 }

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 #include "kernel/wait_engine.h"
 
 using namespace qm::kernel;
@@ -10,18 +11,20 @@ using namespace qm::kernel;
 QM_API DWORD WINAPI WaitForMultipleObjectsEx(DWORD nCount, const HANDLE *lpHandles, BOOL bWaitAll,
                                              DWORD dwMilliseconds, BOOL) {
   qm::api_entry();
-  if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return WAIT_FAILED;
-  }
-  if (!lpHandles) {
-    SetLastError(ERROR_NOACCESS);
-    return WAIT_FAILED;
-  }
-  wait_list list;
-  if (!list.resolve(nCount, lpHandles, bWaitAll)) return WAIT_FAILED;
-  DWORD r = wait_for(list.objects(), bWaitAll, dwMilliseconds);
-  return r == WAIT_TIMEOUT ? WAIT_TIMEOUT : WAIT_OBJECT_0 + r;
+  return qm::win32_guard<DWORD>(WAIT_FAILED, [&]() -> DWORD {
+    if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return WAIT_FAILED;
+    }
+    if (!lpHandles) {
+      SetLastError(ERROR_NOACCESS);
+      return WAIT_FAILED;
+    }
+    wait_list list;
+    if (!list.resolve(nCount, lpHandles, bWaitAll)) return WAIT_FAILED;
+    DWORD r = wait_for(list.objects(), bWaitAll, dwMilliseconds);
+    return r == WAIT_TIMEOUT ? WAIT_TIMEOUT : WAIT_OBJECT_0 + r;
+  });
 }
 
 QM_API DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE *lpHandles, BOOL bWaitAll,
@@ -29,8 +32,10 @@ QM_API DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE *lpHandles
   return WaitForMultipleObjectsEx(nCount, lpHandles, bWaitAll, dwMilliseconds, FALSE);
 }
 
-QM_API DWORD WINAPI WaitForSingleObjectEx(HANDLE hHandle, DWORD dwMilliseconds, BOOL bAlertable) {
-  return WaitForMultipleObjectsEx(1, &hHandle, FALSE, dwMilliseconds, bAlertable);
+QM_API DWORD WINAPI WaitForSingleObjectEx(HANDLE hHandle, DWORD dwMilliseconds, BOOL bAlertable) {  return qm::win32_guard<DWORD>(WAIT_FAILED, [&]() -> DWORD {
+
+    return WaitForMultipleObjectsEx(1, &hHandle, FALSE, dwMilliseconds, bAlertable);
+  });
 }
 
 QM_API DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {

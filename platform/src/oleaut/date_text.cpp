@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 #include "oleaut/calendar.h"
 #include "oleaut/number_text.h"
 
@@ -171,36 +172,40 @@ HRESULT parse_date(const char16_t *text, DATE *out) {
 
 QM_API HRESULT WINAPI VarDateFromStr(LPCOLESTR strIn, LCID lcid, ULONG dwFlags, DATE *pdateOut) {
   qm::api_entry();
-  (void)lcid;
-  (void)dwFlags;
-  if (!pdateOut) return E_INVALIDARG;
-  if (!strIn) return DISP_E_TYPEMISMATCH;
-  return parse_date(reinterpret_cast<const char16_t *>(strIn), pdateOut);
+  return qm::hresult_guard([&]() -> HRESULT {
+    (void)lcid;
+    (void)dwFlags;
+    if (!pdateOut) return E_INVALIDARG;
+    if (!strIn) return DISP_E_TYPEMISMATCH;
+    return parse_date(reinterpret_cast<const char16_t *>(strIn), pdateOut);
+  });
 }
 
 QM_API HRESULT WINAPI VarBstrFromDate(DATE dateIn, LCID lcid, ULONG dwFlags, BSTR *pbstrOut) {
   qm::api_entry();
-  (void)lcid;
-  if (!pbstrOut) return E_INVALIDARG;
-  UDATE ud;
-  if (FAILED(VarUdateFromDate(dateIn, 0, &ud))) return E_INVALIDARG;
-  const SYSTEMTIME &st = ud.st;
-  bool time_is_zero = st.wHour == 0 && st.wMinute == 0 && st.wSecond == 0;
-  bool day_is_zero = dateIn > -1.0 && dateIn < 1.0;
-  bool show_date = !(dwFlags & VAR_TIMEVALUEONLY) && ((dwFlags & VAR_DATEVALUEONLY) || !day_is_zero || time_is_zero);
-  bool show_time = !(dwFlags & VAR_DATEVALUEONLY) && ((dwFlags & VAR_TIMEVALUEONLY) || !time_is_zero || day_is_zero);
-  if (show_date && day_is_zero && time_is_zero && !(dwFlags & VAR_DATEVALUEONLY)) show_date = false;
-  char buf[64];
-  std::string text;
-  if (show_date) {
-    std::snprintf(buf, sizeof buf, "%u/%u/%u", st.wMonth, st.wDay, st.wYear);
-    text = buf;
-  }
-  if (show_time) {
-    unsigned h12 = st.wHour % 12 ? st.wHour % 12 : 12;
-    std::snprintf(buf, sizeof buf, "%u:%02u:%02u %s", h12, st.wMinute, st.wSecond, st.wHour < 12 ? "AM" : "PM");
-    if (!text.empty()) text += ' ';
-    text += buf;
-  }
-  return qm::oleaut::make_bstr(std::u16string(text.begin(), text.end()), pbstrOut);
+  return qm::hresult_guard([&]() -> HRESULT {
+    (void)lcid;
+    if (!pbstrOut) return E_INVALIDARG;
+    UDATE ud;
+    if (FAILED(VarUdateFromDate(dateIn, 0, &ud))) return E_INVALIDARG;
+    const SYSTEMTIME &st = ud.st;
+    bool time_is_zero = st.wHour == 0 && st.wMinute == 0 && st.wSecond == 0;
+    bool day_is_zero = dateIn > -1.0 && dateIn < 1.0;
+    bool show_date = !(dwFlags & VAR_TIMEVALUEONLY) && ((dwFlags & VAR_DATEVALUEONLY) || !day_is_zero || time_is_zero);
+    bool show_time = !(dwFlags & VAR_DATEVALUEONLY) && ((dwFlags & VAR_TIMEVALUEONLY) || !time_is_zero || day_is_zero);
+    if (show_date && day_is_zero && time_is_zero && !(dwFlags & VAR_DATEVALUEONLY)) show_date = false;
+    char buf[64];
+    std::string text;
+    if (show_date) {
+      std::snprintf(buf, sizeof buf, "%u/%u/%u", st.wMonth, st.wDay, st.wYear);
+      text = buf;
+    }
+    if (show_time) {
+      unsigned h12 = st.wHour % 12 ? st.wHour % 12 : 12;
+      std::snprintf(buf, sizeof buf, "%u:%02u:%02u %s", h12, st.wMinute, st.wSecond, st.wHour < 12 ? "AM" : "PM");
+      if (!text.empty()) text += ' ';
+      text += buf;
+    }
+    return qm::oleaut::make_bstr(std::u16string(text.begin(), text.end()), pbstrOut);
+  });
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 
 namespace qm::oleaut {
 
@@ -154,25 +155,27 @@ HRESULT standard_font::SetHdc(HDC hDC) {
 
 QM_API HRESULT WINAPI OleCreateFontIndirect(LPFONTDESC lpFontDesc, REFIID riid, LPVOID *lplpvObj) {
   qm::api_entry();
-  if (!lplpvObj) return E_POINTER;
-  *lplpvObj = nullptr;
-  qm::oleaut::font_properties props;
-  if (!lpFontDesc) {
-    props.name = u"System";
-    props.size.int64 = 12 * CY_SCALE;
-  } else {
-    if (lpFontDesc->cbSizeofstruct != sizeof(FONTDESC) || !lpFontDesc->lpstrName) return E_INVALIDARG;
-    props.name = reinterpret_cast<const char16_t *>(lpFontDesc->lpstrName);
-    props.size = lpFontDesc->cySize;
-    props.weight = lpFontDesc->sWeight;
-    props.charset = lpFontDesc->sCharset;
-    props.italic = lpFontDesc->fItalic;
-    props.underline = lpFontDesc->fUnderline;
-    props.strikethrough = lpFontDesc->fStrikethrough;
-  }
-  auto *font = new (std::nothrow) qm::oleaut::standard_font(std::move(props));
-  if (!font) return E_OUTOFMEMORY;
-  HRESULT hr = static_cast<IFont *>(font)->QueryInterface(riid, lplpvObj);
-  static_cast<IFont *>(font)->Release();
-  return hr;
+  return qm::hresult_guard([&]() -> HRESULT {
+    if (!lplpvObj) return E_POINTER;
+    *lplpvObj = nullptr;
+    qm::oleaut::font_properties props;
+    if (!lpFontDesc) {
+      props.name = u"System";
+      props.size.int64 = 12 * CY_SCALE;
+    } else {
+      if (lpFontDesc->cbSizeofstruct != sizeof(FONTDESC) || !lpFontDesc->lpstrName) return E_INVALIDARG;
+      props.name = reinterpret_cast<const char16_t *>(lpFontDesc->lpstrName);
+      props.size = lpFontDesc->cySize;
+      props.weight = lpFontDesc->sWeight;
+      props.charset = lpFontDesc->sCharset;
+      props.italic = lpFontDesc->fItalic;
+      props.underline = lpFontDesc->fUnderline;
+      props.strikethrough = lpFontDesc->fStrikethrough;
+    }
+    auto *font = new (std::nothrow) qm::oleaut::standard_font(std::move(props));
+    if (!font) return E_OUTOFMEMORY;
+    HRESULT hr = static_cast<IFont *>(font)->QueryInterface(riid, lplpvObj);
+    static_cast<IFont *>(font)->Release();
+    return hr;
+  });
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 #include "oleaut/convert.h"
 #include "oleaut/vartype.h"
 
@@ -363,36 +364,38 @@ HRESULT coerce_array(VARIANT &result, const VARIANT &source, VARTYPE vt) {
 QM_API HRESULT WINAPI VariantChangeTypeEx(VARIANTARG *pvargDest, const VARIANTARG *pvarSrc, LCID lcid, USHORT wFlags,
                                           VARTYPE vt) {
   qm::api_entry();
-  if (!pvargDest || !pvarSrc) return E_INVALIDARG;
-  HRESULT hr = validate_vartype(pvarSrc->vt);
-  if (FAILED(hr)) return hr;
-  hr = validate_vartype(vt);
-  if (FAILED(hr)) return hr;
-  if ((pvarSrc->vt & VT_BYREF) && !pvarSrc->byref) return DISP_E_TYPEMISMATCH;
+  return qm::hresult_guard([&]() -> HRESULT {
+    if (!pvargDest || !pvarSrc) return E_INVALIDARG;
+    HRESULT hr = validate_vartype(pvarSrc->vt);
+    if (FAILED(hr)) return hr;
+    hr = validate_vartype(vt);
+    if (FAILED(hr)) return hr;
+    if ((pvarSrc->vt & VT_BYREF) && !pvarSrc->byref) return DISP_E_TYPEMISMATCH;
 
-  VARIANT source;
-  VariantInit(&source);
-  hr = VariantCopyInd(&source, pvarSrc);
-  if (FAILED(hr)) return hr;
-  VARIANT result;
-  VariantInit(&result);
-  if ((source.vt & VT_ARRAY) || (vt & VT_ARRAY)) {
-    hr = coerce_array(result, source, vt);
-  } else if (vt & VT_BYREF) {
-    hr = DISP_E_TYPEMISMATCH;
-  } else {
-    hr = coerce_scalar(result, source, lcid, wFlags, vt);
-  }
-  VariantClear(&source);
-  if (FAILED(hr)) return hr;
-  result.vt = vt;
-  hr = VariantClear(pvargDest);
-  if (FAILED(hr)) {
-    VariantClear(&result);
-    return hr;
-  }
-  *pvargDest = result;
-  return S_OK;
+    VARIANT source;
+    VariantInit(&source);
+    hr = VariantCopyInd(&source, pvarSrc);
+    if (FAILED(hr)) return hr;
+    VARIANT result;
+    VariantInit(&result);
+    if ((source.vt & VT_ARRAY) || (vt & VT_ARRAY)) {
+      hr = coerce_array(result, source, vt);
+    } else if (vt & VT_BYREF) {
+      hr = DISP_E_TYPEMISMATCH;
+    } else {
+      hr = coerce_scalar(result, source, lcid, wFlags, vt);
+    }
+    VariantClear(&source);
+    if (FAILED(hr)) return hr;
+    result.vt = vt;
+    hr = VariantClear(pvargDest);
+    if (FAILED(hr)) {
+      VariantClear(&result);
+      return hr;
+    }
+    *pvargDest = result;
+    return S_OK;
+  });
 }
 
 QM_API HRESULT WINAPI VariantChangeType(VARIANTARG *pvargDest, const VARIANTARG *pvarSrc, USHORT wFlags, VARTYPE vt) {

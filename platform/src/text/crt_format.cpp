@@ -3,7 +3,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <string>
 
 namespace qm::text {
 namespace {
@@ -124,15 +123,18 @@ void put_floating(bounded_output<Char> &out, const directive &d, char type, doub
   int precision = d.precision;
   if (precision < 0 && hex) precision = 13;  // all 13 hex digits of a double, as Windows prints %a
   const int given = precision > exact_precision ? exact_precision : precision;
-  std::string c_format = "%";
-  if (d.plus) c_format += '+';
-  if (d.space) c_format += ' ';
-  if (d.alt) c_format += '#';
-  if (given >= 0) c_format += '.' + std::to_string(given);
-  c_format += type;
+  // The C format, built without allocating: no exception leaves a printf.
+  char c_format[16] = "%";
+  size_t at = 1;
+  if (d.plus) c_format[at++] = '+';
+  if (d.space) c_format[at++] = ' ';
+  if (d.alt) c_format[at++] = '#';
+  if (given >= 0) at += static_cast<size_t>(std::snprintf(c_format + at, sizeof c_format - at, ".%d", given));
+  c_format[at++] = type;
+  c_format[at] = 0;
 
   char text[1600];  // 309 integer digits, the point and exact_precision decimals fit
-  int n = std::snprintf(text, sizeof text, c_format.c_str(), value);
+  int n = std::snprintf(text, sizeof text, c_format, value);
   if (n < 0) n = 0;
   const size_t length = static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 #include "user/case_fold.h"
 
 namespace qm::user {
@@ -56,5 +57,7 @@ ATOM find_atom(const char16_t *name) {
 
 QM_API UINT WINAPI RegisterWindowMessageW(LPCWSTR lpString) {
   qm::api_entry();
-  return qm::user::add_atom(lpString);
+  return qm::win32_guard<UINT>(0, [&]() -> UINT {
+    return qm::user::add_atom(lpString);
+  });
 }

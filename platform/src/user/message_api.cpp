@@ -1,5 +1,6 @@
 // Posting, peeking, getting and dispatching messages.
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 #include "kernel/thread.h"
 #include "user/message_queue.h"
 #include "user/sent_message.h"
@@ -69,25 +70,29 @@ bool peek(message_queue &q, const message_filter &f, bool remove, MSG &out) {
 
 QM_API BOOL WINAPI PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam) {
   qm::api_entry();
-  return post_to_thread(idThread, make_message(nullptr, Msg, wParam, lParam));
+  return qm::win32_guard<BOOL>(FALSE, [&]() -> BOOL {
+    return post_to_thread(idThread, make_message(nullptr, Msg, wParam, lParam));
+  });
 }
 
 QM_API BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   qm::api_entry();
-  if (!hWnd) return post_to_thread(kernel::current_thread_id(), make_message(nullptr, Msg, wParam, lParam));
-  std::lock_guard guard(user_lock());  // the window stays alive until the message is queued
-  auto w = find_window_locked(hWnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  kernel::engine_lock lock;
-  message_queue *q = queue_of_thread(w->owner, lock);
-  if (!q) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  return q->post(make_message(hWnd, Msg, wParam, lParam), lock);
+  return qm::win32_guard<BOOL>(FALSE, [&]() -> BOOL {
+    if (!hWnd) return post_to_thread(kernel::current_thread_id(), make_message(nullptr, Msg, wParam, lParam));
+    std::lock_guard guard(user_lock());  // the window stays alive until the message is queued
+    auto w = find_window_locked(hWnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    kernel::engine_lock lock;
+    message_queue *q = queue_of_thread(w->owner, lock);
+    if (!q) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    return q->post(make_message(hWnd, Msg, wParam, lParam), lock);
+  });
 }
 
 QM_API void WINAPI PostQuitMessage(int nExitCode) {
@@ -99,40 +104,46 @@ QM_API void WINAPI PostQuitMessage(int nExitCode) {
 
 QM_API BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
   qm::api_entry();
-  message_queue &q = current_queue();
-  message_filter f;
-  if (!make_filter(hWnd, wMsgFilterMin, wMsgFilterMax, f)) return FALSE;
-  if (UINT types = wRemoveMsg >> 16) {
-    f.wants_posted = types & (QS_POSTMESSAGE | QS_TIMER | QS_HOTKEY);
-    f.wants_sent = types & QS_SENDMESSAGE;
-  }
-  if (!lpMsg) {
-    SetLastError(ERROR_NOACCESS);
-    return FALSE;
-  }
-  return peek(q, f, wRemoveMsg & PM_REMOVE, *lpMsg);
+  return qm::win32_guard<BOOL>(FALSE, [&]() -> BOOL {
+    message_queue &q = current_queue();
+    message_filter f;
+    if (!make_filter(hWnd, wMsgFilterMin, wMsgFilterMax, f)) return FALSE;
+    if (UINT types = wRemoveMsg >> 16) {
+      f.wants_posted = types & (QS_POSTMESSAGE | QS_TIMER | QS_HOTKEY);
+      f.wants_sent = types & QS_SENDMESSAGE;
+    }
+    if (!lpMsg) {
+      SetLastError(ERROR_NOACCESS);
+      return FALSE;
+    }
+    return peek(q, f, wRemoveMsg & PM_REMOVE, *lpMsg);
+  });
 }
 
 QM_API BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
   qm::api_entry();
-  message_queue &q = current_queue();
-  message_filter f;
-  if (!make_filter(hWnd, wMsgFilterMin, wMsgFilterMax, f)) return -1;
-  if (!lpMsg) {
-    SetLastError(ERROR_NOACCESS);
-    return -1;
-  }
-  kernel::waitable *queue = &q;
-  // Sleeps until a message is sent, or one is posted after this look.
-  while (!peek(q, f, true, *lpMsg)) kernel::wait_for({&queue, 1}, false, INFINITE, QS_SENDMESSAGE, QS_POSTMESSAGE);
-  return lpMsg->message != WM_QUIT;
+  return qm::win32_guard<BOOL>(-1, [&]() -> BOOL {
+    message_queue &q = current_queue();
+    message_filter f;
+    if (!make_filter(hWnd, wMsgFilterMin, wMsgFilterMax, f)) return -1;
+    if (!lpMsg) {
+      SetLastError(ERROR_NOACCESS);
+      return -1;
+    }
+    kernel::waitable *queue = &q;
+    // Sleeps until a message is sent, or one is posted after this look.
+    while (!peek(q, f, true, *lpMsg)) kernel::wait_for({&queue, 1}, false, INFINITE, QS_SENDMESSAGE, QS_POSTMESSAGE);
+    return lpMsg->message != WM_QUIT;
+  });
 }
 
 QM_API BOOL WINAPI WaitMessage(void) {
   qm::api_entry();
-  kernel::waitable *queue = &current_queue();
-  kernel::wait_for({&queue, 1}, false, INFINITE, 0, QS_ALLINPUT);
-  return TRUE;
+  return qm::win32_guard<BOOL>(FALSE, [&]() -> BOOL {
+    kernel::waitable *queue = &current_queue();
+    kernel::wait_for({&queue, 1}, false, INFINITE, 0, QS_ALLINPUT);
+    return TRUE;
+  });
 }
 
 QM_API DWORD WINAPI GetQueueStatus(UINT flags) {

@@ -7,6 +7,7 @@
 // the handles, and the answer is WAIT_OBJECT_0. There are no APCs, so
 // MWMO_ALERTABLE changes nothing.
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 #include "user/message_queue.h"
 
 using namespace qm::user;
@@ -20,25 +21,27 @@ constexpr DWORD known_wake_bits = QS_ALLINPUT | QS_ALLPOSTMESSAGE;
 QM_API DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE *pHandles, DWORD dwMilliseconds,
                                                 DWORD dwWakeMask, DWORD dwFlags) {
   qm::api_entry();
-  if (nCount > MAXIMUM_WAIT_OBJECTS - 1 || (dwFlags & ~known_flags)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return WAIT_FAILED;
-  }
-  if (dwWakeMask & ~known_wake_bits) {
-    SetLastError(ERROR_INVALID_FLAGS);
-    return WAIT_FAILED;
-  }
-  if (nCount && !pHandles) {
-    SetLastError(ERROR_NOACCESS);
-    return WAIT_FAILED;
-  }
-  const bool wait_all = dwFlags & MWMO_WAITALL;
-  kernel::wait_list list;
-  if (!list.resolve(nCount, pHandles, wait_all)) return WAIT_FAILED;
-  list.add(&current_queue());
-  DWORD present_mask = (dwFlags & MWMO_INPUTAVAILABLE) ? dwWakeMask : 0;
-  DWORD r = kernel::wait_for(list.objects(), wait_all, dwMilliseconds, present_mask, dwWakeMask);
-  return r == WAIT_TIMEOUT ? WAIT_TIMEOUT : WAIT_OBJECT_0 + r;
+  return qm::win32_guard<DWORD>(WAIT_FAILED, [&]() -> DWORD {
+    if (nCount > MAXIMUM_WAIT_OBJECTS - 1 || (dwFlags & ~known_flags)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return WAIT_FAILED;
+    }
+    if (dwWakeMask & ~known_wake_bits) {
+      SetLastError(ERROR_INVALID_FLAGS);
+      return WAIT_FAILED;
+    }
+    if (nCount && !pHandles) {
+      SetLastError(ERROR_NOACCESS);
+      return WAIT_FAILED;
+    }
+    const bool wait_all = dwFlags & MWMO_WAITALL;
+    kernel::wait_list list;
+    if (!list.resolve(nCount, pHandles, wait_all)) return WAIT_FAILED;
+    list.add(&current_queue());
+    DWORD present_mask = (dwFlags & MWMO_INPUTAVAILABLE) ? dwWakeMask : 0;
+    DWORD r = kernel::wait_for(list.objects(), wait_all, dwMilliseconds, present_mask, dwWakeMask);
+    return r == WAIT_TIMEOUT ? WAIT_TIMEOUT : WAIT_OBJECT_0 + r;
+  });
 }
 
 QM_API DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE *pHandles, BOOL fWaitAll,

@@ -12,6 +12,7 @@
 #include <deque>
 
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 #include "kernel/thread.h"
 #include "user/message_queue.h"
 
@@ -198,63 +199,67 @@ QM_API HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR
                                    int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
                                    LPVOID lpParam) {
   qm::api_entry();
-  current_queue();  // a window's thread has a queue
-  auto w = std::make_shared<window>();
-  {
-    std::lock_guard guard(user_lock());
-    w->cls = find_class(lpClassName, hInstance);
-    if (!w->cls) {
-      SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-      return nullptr;
-    }
-    if (hWndParent && hWndParent != HWND_MESSAGE) {
-      if (!find_window_locked(hWndParent)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return qm::win32_guard<HWND>(nullptr, [&]() -> HWND {
+    current_queue();  // a window's thread has a queue
+    auto w = std::make_shared<window>();
+    {
+      std::lock_guard guard(user_lock());
+      w->cls = find_class(lpClassName, hInstance);
+      if (!w->cls) {
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
       }
-      w->parent = hWndParent;
-    } else if (!hWndParent && (dwStyle & WS_CHILD)) {
-      SetLastError(ERROR_TLW_WITH_WSCHILD);
+      if (hWndParent && hWndParent != HWND_MESSAGE) {
+        if (!find_window_locked(hWndParent)) {
+          SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+          return nullptr;
+        }
+        w->parent = hWndParent;
+      } else if (!hWndParent && (dwStyle & WS_CHILD)) {
+        SetLastError(ERROR_TLW_WITH_WSCHILD);
+        return nullptr;
+      }
+      w->owner = qm::kernel::current_thread_id();
+      w->proc = w->cls->proc;
+      w->instance = hInstance;
+      w->id = (dwStyle & WS_CHILD) ? reinterpret_cast<LONG_PTR>(hMenu) : 0;
+      w->style = static_cast<LONG>(dwStyle);
+      w->ex_style = dwExStyle;
+      w->extra.assign(static_cast<std::size_t>(w->cls->window_extra), 0);
+      if (!insert_window(w)) return nullptr;
+      ++w->cls->windows;
+    }
+    CREATESTRUCTW cs{lpParam, hInstance, hMenu, hWndParent, nHeight, nWidth, Y, X, static_cast<LONG>(dwStyle),
+                     lpWindowName, lpClassName, dwExStyle};
+    auto lparam = reinterpret_cast<LPARAM>(&cs);
+    if (!call(w, WM_NCCREATE, 0, lparam)) {
+      discard_unborn(w);
       return nullptr;
     }
-    w->owner = qm::kernel::current_thread_id();
-    w->proc = w->cls->proc;
-    w->instance = hInstance;
-    w->id = (dwStyle & WS_CHILD) ? reinterpret_cast<LONG_PTR>(hMenu) : 0;
-    w->style = static_cast<LONG>(dwStyle);
-    w->ex_style = dwExStyle;
-    w->extra.assign(static_cast<std::size_t>(w->cls->window_extra), 0);
-    if (!insert_window(w)) return nullptr;
-    ++w->cls->windows;
-  }
-  CREATESTRUCTW cs{lpParam, hInstance, hMenu, hWndParent, nHeight, nWidth, Y, X, static_cast<LONG>(dwStyle),
-                   lpWindowName, lpClassName, dwExStyle};
-  auto lparam = reinterpret_cast<LPARAM>(&cs);
-  if (!call(w, WM_NCCREATE, 0, lparam)) {
-    discard_unborn(w);
-    return nullptr;
-  }
-  if (!alive(w)) return nullptr;
-  if (call(w, WM_CREATE, 0, lparam) == -1) {
-    discard_unborn(w);
-    return nullptr;
-  }
-  return alive(w) ? w->hwnd : nullptr;
+    if (!alive(w)) return nullptr;
+    if (call(w, WM_CREATE, 0, lparam) == -1) {
+      discard_unborn(w);
+      return nullptr;
+    }
+    return alive(w) ? w->hwnd : nullptr;
+  });
 }
 
 QM_API BOOL WINAPI DestroyWindow(HWND hWnd) {
   qm::api_entry();
-  auto w = find_window(hWnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  if (w->owner != qm::kernel::current_thread_id()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  destroy_tree(w);
-  return TRUE;
+  return qm::win32_guard<BOOL>(FALSE, [&]() -> BOOL {
+    auto w = find_window(hWnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    if (w->owner != qm::kernel::current_thread_id()) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    destroy_tree(w);
+    return TRUE;
+  });
 }
 
 QM_API BOOL WINAPI IsWindow(HWND hWnd) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/api_entry.h"
+#include "base/api_guard.h"
 #include "user/atom_table.h"
 #include "user/case_fold.h"
 #include "user/window.h"
@@ -67,50 +68,56 @@ using namespace qm::user;
 
 QM_API ATOM WINAPI RegisterClassExW(const WNDCLASSEXW *lpWndClass) {
   qm::api_entry();
-  if (!lpWndClass) {
-    SetLastError(ERROR_NOACCESS);
-    return 0;
-  }
-  if (lpWndClass->cbSize != sizeof(WNDCLASSEXW)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  return register_class(*lpWndClass);
+  return qm::win32_guard<ATOM>(0, [&]() -> ATOM {
+    if (!lpWndClass) {
+      SetLastError(ERROR_NOACCESS);
+      return 0;
+    }
+    if (lpWndClass->cbSize != sizeof(WNDCLASSEXW)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    return register_class(*lpWndClass);
+  });
 }
 
 QM_API ATOM WINAPI RegisterClassW(const WNDCLASSW *lpWndClass) {
   qm::api_entry();
-  if (!lpWndClass) {
-    SetLastError(ERROR_NOACCESS);
-    return 0;
-  }
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = lpWndClass->style;
-  wc.lpfnWndProc = lpWndClass->lpfnWndProc;
-  wc.cbClsExtra = lpWndClass->cbClsExtra;
-  wc.cbWndExtra = lpWndClass->cbWndExtra;
-  wc.hInstance = lpWndClass->hInstance;
-  wc.hIcon = lpWndClass->hIcon;
-  wc.hCursor = lpWndClass->hCursor;
-  wc.hbrBackground = lpWndClass->hbrBackground;
-  wc.lpszMenuName = lpWndClass->lpszMenuName;
-  wc.lpszClassName = lpWndClass->lpszClassName;
-  return register_class(wc);
+  return qm::win32_guard<ATOM>(0, [&]() -> ATOM {
+    if (!lpWndClass) {
+      SetLastError(ERROR_NOACCESS);
+      return 0;
+    }
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = lpWndClass->style;
+    wc.lpfnWndProc = lpWndClass->lpfnWndProc;
+    wc.cbClsExtra = lpWndClass->cbClsExtra;
+    wc.cbWndExtra = lpWndClass->cbWndExtra;
+    wc.hInstance = lpWndClass->hInstance;
+    wc.hIcon = lpWndClass->hIcon;
+    wc.hCursor = lpWndClass->hCursor;
+    wc.hbrBackground = lpWndClass->hbrBackground;
+    wc.lpszMenuName = lpWndClass->lpszMenuName;
+    wc.lpszClassName = lpWndClass->lpszClassName;
+    return register_class(wc);
+  });
 }
 
 QM_API BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance) {
   qm::api_entry();
-  std::lock_guard guard(user_lock());
-  auto c = find_class(lpClassName, hInstance);
-  if (!c) {
-    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-    return FALSE;
-  }
-  if (c->windows > 0) {
-    SetLastError(ERROR_CLASS_HAS_WINDOWS);
-    return FALSE;
-  }
-  std::erase(classes(), c);
-  return TRUE;
+  return qm::win32_guard<BOOL>(FALSE, [&]() -> BOOL {
+    std::lock_guard guard(user_lock());
+    auto c = find_class(lpClassName, hInstance);
+    if (!c) {
+      SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+      return FALSE;
+    }
+    if (c->windows > 0) {
+      SetLastError(ERROR_CLASS_HAS_WINDOWS);
+      return FALSE;
+    }
+    std::erase(classes(), c);
+    return TRUE;
+  });
 }
