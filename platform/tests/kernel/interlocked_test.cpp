@@ -66,8 +66,9 @@ TEST(Interlocked, ThreadsCountingTogetherReachTheExactTotal) {
         InterlockedIncrement(&count);
         InterlockedExchangeAdd(&added, 2);
         InterlockedIncrement64(&total);
-        LONG seen = added;
-        while (InterlockedCompareExchange(&added, seen + 1, seen) != seen) seen = added;
+        // A compare-exchange loop, starting from an atomic read (CompareExchange of 0 with 0).
+        LONG seen = InterlockedCompareExchange(&added, 0, 0);
+        for (LONG before; (before = InterlockedCompareExchange(&added, seen + 1, seen)) != seen;) seen = before;
         if (InterlockedCompareExchangePointer(&owner, &workers, nullptr) == nullptr) {
           InterlockedIncrement(&owners);
           InterlockedExchangePointer(&owner, nullptr);
