@@ -148,4 +148,17 @@ TEST(WsprintfLimit, CutsInTheMiddleOfAnyPiece) {
   EXPECT_EQ(show(out + 1020), "123");
 }
 
+// A width or precision of a billion fills the 1,023 characters and no more.
+TEST(WsprintfLimit, HugeFieldsStopAtTheLimit) {
+  WCHAR out[1100];
+  for (auto &u : out) u = 0x2323;
+  EXPECT_EQ(wsprintfW(out, TEXT("%1000000000d"), 7), 1024);
+  EXPECT_EQ(lstrlenW(out), 1023);
+  EXPECT_EQ(out[1024], 0x2323);
+  EXPECT_EQ(wsprintfW(out, TEXT("%.1000000000d|"), 7), 1024);
+  EXPECT_EQ(out[1022], '0');
+  EXPECT_EQ(wsprintfW(out, TEXT("%-1000000000s|"), TEXT("ab")), 1024);
+  EXPECT_EQ(show(out, 3), "ab ");
+}
+
 }  // namespace
