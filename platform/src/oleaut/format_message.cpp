@@ -165,25 +165,32 @@ DWORD expand(const text &source, DWORD flags, insert_arguments &args, text &out)
     }
   }
   if (width && width != FORMAT_MESSAGE_MAX_WIDTH_MASK) {
-    // Re-wrap: break at the last space of every line longer than width.
+    // Re-wrap: break at the last space of every line longer than width. The
+    // last space is remembered while walking, so a cut never looks back past
+    // its own line.
     text wrapped;
     size_t line_start = 0;
+    size_t last_space = text::npos;
     for (size_t i = 0; i < out.size(); ++i) {
+      if (wrapped.size() > longest_message) return ERROR_MORE_DATA;
       if (out[i] == hard_break) {
         wrapped.append(out, line_start, i - line_start + 1);
         line_start = i + 1;
+        last_space = text::npos;
         continue;
       }
       if (i - line_start >= width) {
-        size_t cut = out.rfind(u' ', i);
-        if (cut == text::npos || cut < line_start) cut = i;
+        const size_t cut = out[i] == u' ' ? i : last_space != text::npos ? last_space : i;
         wrapped.append(out, line_start, cut - line_start);
         wrapped.push_back(hard_break);
         line_start = out[cut] == u' ' ? cut + 1 : cut;
+        last_space = text::npos;  // nothing after the cut up to i is a space
+      } else if (out[i] == u' ') {
+        last_space = i;
       }
     }
     wrapped.append(out, line_start, text::npos);
-    out = wrapped;
+    out = std::move(wrapped);
   }
   text final_text;
   for (char16_t c : out) {

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -122,5 +124,25 @@ INSTANTIATE_TEST_SUITE_P(Messages, MessageLimit, ::testing::Values(
     limit_case{"template_past_the_limit", std::u16string(70000, u'a'), 0, 0},
     limit_case{"line_breaks_past_the_limit", std::u16string(40000, u'\n'), 0, 0},
     limit_case{"template_at_the_limit", std::u16string(65535, u'a'), 0, 65535}));
+
+// Re-wrapping looks back for a space only within the line being cut: a line
+// of 50,000 characters without one costs about ten times a line of 5,000,
+// not a hundred times.
+TEST(MessageRewrap, ALongLineTakesLinearTime) {
+  auto fastest = [](size_t length) {
+    const std::u16string line(length, u'a');
+    std::vector<WCHAR> buffer(0x10000);
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
+      const auto start = std::chrono::steady_clock::now();
+      const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_IGNORE_INSERTS | 8, line.c_str(), 0,
+                                     0, buffer.data(), DWORD(buffer.size()), nullptr);
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      EXPECT_EQ(n, length + 2 * ((length + 7) / 8 - 1));  // lines of 8, each but the last ending in CR LF
+    }
+    return best;
+  };
+  EXPECT_LT(fastest(50000) / fastest(5000), 30.0);
+}
 
 }  // namespace
