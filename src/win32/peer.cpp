@@ -32,30 +32,25 @@ STAThread *start_apartment(JNIEnv *env, HRESULT *why_not = nullptr) {
 
 const char16_t *text_of(const WCHAR *s) { return reinterpret_cast<const char16_t *>(s); }
 
-std::optional<std::u16string> environment_value(const char16_t *name) {
-  const auto *wide = reinterpret_cast<LPCWSTR>(name);
-  const DWORD size = GetEnvironmentVariableW(wide, nullptr, 0);
-  if (size == 0) return std::nullopt;
-  std::u16string value(size, u'\0');
-  const DWORD n = GetEnvironmentVariableW(wide, reinterpret_cast<LPWSTR>(value.data()), size);
-  if (n == 0 || n >= size) return std::nullopt;
-  value.resize(n);
-  return value;
-}
-
-// Where the classes are looked up. The platform layer keeps its registry in
-// a folder it chooses as below at its first registry call (the home folder
-// of the user's account stands in when HOME is not set).
+// Where the classes are looked up: on the platform layer, the folder of its
+// registry, which its registry module tells; Windows' own has no such export.
 std::u16string registry_root() {
-#ifdef _WIN32
-  return u"HKEY_CLASSES_ROOT";
-#else
-  if (auto root = environment_value(u"QM_REGISTRY_ROOT"); root && !root->empty()) return *root;
-  if (auto config = environment_value(u"XDG_CONFIG_HOME"); config && config->starts_with(u'/'))
-    return *config + u"/qmwin/registry";
-  auto home = environment_value(u"HOME");
-  return (home && !home->empty() ? *home : u"~") + u"/.config/qmwin/registry";
-#endif
+  using get_root_fn = DWORD(WINAPI *)(LPWSTR, DWORD);
+  HMODULE registry = GetModuleHandleW(OLESTR("advapi32.dll"));
+  // Through void(*)(): the form that casts between function types say is intended.
+  const FARPROC proc = registry ? GetProcAddress(registry, "QmGetRegistryRootW") : nullptr;
+  const auto get_root = reinterpret_cast<get_root_fn>(reinterpret_cast<void (*)()>(proc));
+  if (!get_root) return u"HKEY_CLASSES_ROOT";
+  // The folder is fixed for the process: a second call with the size asked for fits.
+  std::u16string root(MAX_PATH, u'\0');
+  DWORD n = get_root(reinterpret_cast<LPWSTR>(root.data()), static_cast<DWORD>(root.size()));
+  if (n >= root.size()) {
+    root.resize(n);
+    n = get_root(reinterpret_cast<LPWSTR>(root.data()), static_cast<DWORD>(root.size()));
+  }
+  if (n == 0 || n >= root.size()) return u"HKEY_CLASSES_ROOT";
+  root.resize(n);
+  return root;
 }
 
 std::u16string guid_text(REFGUID guid) {

@@ -5,9 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <mutex>
 
+#include <qm/registry_root.h>
+
+#include "base/api_entry.h"
+#include "base/api_guard.h"
 #include "registry/hive.h"
+#include "text/utf.h"
 
 namespace qm::registry {
 
@@ -82,3 +88,13 @@ hive *hive_by_file_name(const std::string &file_name) {
 }
 
 }  // namespace qm::registry
+
+QM_API DWORD WINAPI QmGetRegistryRootW(LPWSTR lpBuffer, DWORD nSize) {
+  qm::api_entry();
+  return qm::win32_guard<DWORD>(0, [&]() -> DWORD {
+    const std::u16string root = qm::text::utf8_to_utf16(qm::registry::registry_root());
+    if (!lpBuffer || root.size() >= nSize) return static_cast<DWORD>(root.size() + 1);
+    std::memcpy(lpBuffer, root.c_str(), (root.size() + 1) * sizeof(WCHAR));
+    return static_cast<DWORD>(root.size());
+  });
+}
