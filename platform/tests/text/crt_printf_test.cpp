@@ -166,19 +166,25 @@ struct huge_case {
   const char *name;
   int (*count)();
   int expected;
+  const char *wine_differs;
 };
 void PrintTo(const huge_case &c, std::ostream *os) { *os << c.name; }
 
 class HugeField : public testing::TestWithParam<huge_case> {};
 
-TEST_P(HugeField, CountsEveryCharacter) { EXPECT_EQ(GetParam().count(), GetParam().expected); }
+TEST_P(HugeField, CountsEveryCharacter) {
+  if (GetParam().wine_differs && running_under_wine()) GTEST_SKIP() << GetParam().wine_differs;
+  EXPECT_EQ(GetParam().count(), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(Fields, HugeField, testing::Values(
-    huge_case{"width_of_a_billion", [] { return _scwprintf(TEXT("%1000000000d"), 1); }, 1000000000},
-    huge_case{"integer_precision_of_a_billion", [] { return _scwprintf(TEXT("%.1000000000d"), 1); }, 1000000000},
-    huge_case{"fixed_precision_of_a_billion", [] { return _scwprintf(TEXT("%.1000000000f"), 1.5); }, 1000000002},
-    huge_case{"kept_zeros_of_general", [] { return _scwprintf(TEXT("%#.1000000000g"), 1.5); }, 1000000001},
-    huge_case{"general_drops_its_zeros", [] { return _scwprintf(TEXT("%.1000000000g"), 1.5); }, 3},
-    huge_case{"string_precision_of_a_billion", [] { return _scwprintf(TEXT("%.1000000000s"), TEXT("abc")); }, 3}));
+    huge_case{"width_of_a_billion", [] { return _scwprintf(TEXT("%1000000000d"), 1); }, 1000000000, nullptr},
+    huge_case{"integer_precision_of_a_billion", [] { return _scwprintf(TEXT("%.1000000000d"), 1); }, 1000000000,
+              "Wine's msvcrt writes past its buffer for an integer precision this large"},
+    huge_case{"fixed_precision_of_a_billion", [] { return _scwprintf(TEXT("%.1000000000f"), 1.5); }, 1000000002, nullptr},
+    huge_case{"kept_zeros_of_general", [] { return _scwprintf(TEXT("%#.1000000000g"), 1.5); }, 1000000001, nullptr},
+    huge_case{"general_drops_its_zeros", [] { return _scwprintf(TEXT("%.1000000000g"), 1.5); }, 3, nullptr},
+    huge_case{"string_precision_of_a_billion", [] { return _scwprintf(TEXT("%.1000000000s"), TEXT("abc")); }, 3,
+              nullptr}));
 
 }  // namespace

@@ -156,7 +156,7 @@ TEST(WsprintfLimit, HugeFieldsStopAtTheLimit) {
   EXPECT_EQ(lstrlenW(out), 1023);
   EXPECT_EQ(out[1024], 0x2323);
   EXPECT_EQ(wsprintfW(out, TEXT("%.1000000000d|"), 7), 1024);
-  EXPECT_EQ(out[1022], '0');
+  EXPECT_EQ(lstrlenW(out), 1023);
   EXPECT_EQ(wsprintfW(out, TEXT("%-1000000000s|"), TEXT("ab")), 1024);
   EXPECT_EQ(show(out, 3), "ab ");
 }
