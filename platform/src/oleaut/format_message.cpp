@@ -16,6 +16,11 @@
 namespace {
 
 using text = std::u16string;
+// The message while it is expanded: UTF-16 units, and hard_break for each
+// %n, which re-wrapping keeps and which becomes CR LF at the end (a value no
+// unit of text can take).
+using marked_text = std::u32string;
+constexpr char32_t hard_break = 0x110000;
 
 // The longest message FormatMessage produces, in UTF-16 units without the
 // terminator; anything longer fails with ERROR_MORE_DATA before it is built.
@@ -88,7 +93,7 @@ bool is_insert_format(const text &directive) {
 // a narrow one for FormatMessageA. The insert is measured before it is made:
 // false with ERROR_MORE_DATA when it would take the message past its limit.
 template <class Char>
-DWORD format_insert(const text &directive, size_t first_arg, insert_arguments &args, text &out) {
+DWORD format_insert(const text &directive, size_t first_arg, insert_arguments &args, marked_text &out) {
   if (!is_insert_format(directive)) return ERROR_INVALID_PARAMETER;
   std::basic_string<Char> format(1, Char('%'));
   for (char16_t c : directive) format.push_back(static_cast<Char>(c));
@@ -101,23 +106,22 @@ DWORD format_insert(const text &directive, size_t first_arg, insert_arguments &a
   qm::text::bounded_output<Char> sink(insert.data(), insert.size());
   qm::text::crt_format(sink, format.c_str(), cursor);
   if constexpr (sizeof(Char) == sizeof(char16_t)) {
-    out += insert;
+    out.append(insert.begin(), insert.end());
   } else {
-    out += qm::text::utf8_to_utf16(insert);
+    const text wide = qm::text::utf8_to_utf16(insert);
+    out.append(wide.begin(), wide.end());
   }
   return out.size() > longest_message ? ERROR_MORE_DATA : ERROR_SUCCESS;
 }
 
-// Expands the message into out, or answers the error: ERROR_INVALID_PARAMETER
+// Expands the message into result, or answers the error: ERROR_INVALID_PARAMETER
 // for a bad insert or a missing argument list, ERROR_MORE_DATA for a message
 // past the limit.
 template <class Char>
-DWORD expand(const text &source, DWORD flags, insert_arguments &args, text &out) {
+DWORD expand(const text &source, DWORD flags, insert_arguments &args, text &result) {
   DWORD width = flags & FORMAT_MESSAGE_MAX_WIDTH_MASK;
   bool ignore_inserts = flags & FORMAT_MESSAGE_IGNORE_INSERTS;
-  // Hard breaks (%n) survive re-wrapping; they are marked with U+FFFF while
-  // expanding and turned into CR LF at the end.
-  constexpr char16_t hard_break = 0xFFFF;
+  marked_text out;
   for (size_t i = 0; i < source.size(); ++i) {
     if (out.size() > longest_message) return ERROR_MORE_DATA;
     char16_t c = source[i];
@@ -145,7 +149,7 @@ DWORD expand(const text &source, DWORD flags, insert_arguments &args, text &out)
         i = close;
       }
       if (ignore_inserts) {
-        out += source.substr(start, i - start + 1);
+        out.append(source.begin() + start, source.begin() + i + 1);
         continue;
       }
       if (!args.available()) return ERROR_INVALID_PARAMETER;
@@ -158,7 +162,7 @@ DWORD expand(const text &source, DWORD flags, insert_arguments &args, text &out)
       case u't': out.push_back(u'\t'); break;
       case u'r': out.push_back(u'\r'); break;
       case u'%':
-        if (ignore_inserts) out += u"%%";
+        if (ignore_inserts) out.append(2, u'%');
         else out.push_back(u'%');
         break;
       default: out.push_back(e); break;  // %. %! "% " and any other character stand for themselves
@@ -168,37 +172,37 @@ DWORD expand(const text &source, DWORD flags, insert_arguments &args, text &out)
     // Re-wrap: break at the last space of every line longer than width. The
     // last space is remembered while walking, so a cut never looks back past
     // its own line.
-    text wrapped;
+    marked_text wrapped;
     size_t line_start = 0;
-    size_t last_space = text::npos;
+    size_t last_space = marked_text::npos;
     for (size_t i = 0; i < out.size(); ++i) {
       if (wrapped.size() > longest_message) return ERROR_MORE_DATA;
       if (out[i] == hard_break) {
         wrapped.append(out, line_start, i - line_start + 1);
         line_start = i + 1;
-        last_space = text::npos;
+        last_space = marked_text::npos;
         continue;
       }
       if (i - line_start >= width) {
-        const size_t cut = out[i] == u' ' ? i : last_space != text::npos ? last_space : i;
+        const size_t cut = out[i] == u' ' ? i : last_space != marked_text::npos ? last_space : i;
         wrapped.append(out, line_start, cut - line_start);
         wrapped.push_back(hard_break);
         line_start = out[cut] == u' ' ? cut + 1 : cut;
-        last_space = text::npos;  // nothing after the cut up to i is a space
+        last_space = marked_text::npos;  // nothing after the cut up to i is a space
       } else if (out[i] == u' ') {
         last_space = i;
       }
     }
-    wrapped.append(out, line_start, text::npos);
+    wrapped.append(out, line_start, marked_text::npos);
     out = std::move(wrapped);
   }
   text final_text;
-  for (char16_t c : out) {
+  for (char32_t c : out) {
     if (c == hard_break) final_text += u"\r\n";
-    else final_text.push_back(c);
+    else final_text.push_back(static_cast<char16_t>(c));
   }
   if (final_text.size() > longest_message) return ERROR_MORE_DATA;
-  out = std::move(final_text);
+  result = std::move(final_text);
   return ERROR_SUCCESS;
 }
 

@@ -255,6 +255,20 @@ TEST(FormatMessage, EscapesAndLineBreaks) {
             "alpha\r\nbeta\r\ngamma\r\ndelta\r\nepsilon");
 }
 
+// Every UTF-16 unit of a template or an insert is text, U+FFFF included:
+// only %n and the line breaks of the template become CR LF.
+TEST(FormatMessage, EveryUnitOfTextIsKept) {
+  DWORD_PTR args[] = {reinterpret_cast<DWORD_PTR>(TEXT("i\xFFFFj"))};
+  for (DWORD width : {DWORD(0), DWORD(40)}) {
+    WCHAR buffer[32];
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY | width,
+                             TEXT("a\xFFFF%1%nb"), 0, 0, buffer, 32, reinterpret_cast<va_list *>(args));
+    ASSERT_EQ(n, 8u) << width;
+    const WCHAR expected[] = {'a', 0xFFFF, 'i', 0xFFFF, 'j', '\r', '\n', 'b'};
+    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(buffer[i], expected[i]) << width << " at " << i;
+  }
+}
+
 TEST(FormatMessage, BadTemplatesAreInvalidParameter) {
   WCHAR buffer[32];
   SetLastError(0);
