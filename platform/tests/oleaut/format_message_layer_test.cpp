@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -128,21 +127,18 @@ INSTANTIATE_TEST_SUITE_P(Messages, MessageLimit, ::testing::Values(
 // Re-wrapping looks back for a space only within the line being cut: a line
 // of 50,000 characters without one costs about ten times a line of 5,000,
 // not a hundred times.
-TEST(MessageRewrap, ALongLineTakesLinearTime) {
-  auto fastest = [](size_t length) {
+// A long line without spaces is cut every `width` characters. (Its cost per
+// character, which once grew with the line, is measured in
+// bench/platform/format_message_bench.cpp.)
+TEST(MessageRewrap, ALongLineWithoutSpacesIsCutAtTheWidth) {
+  for (size_t length : {size_t(9), size_t(5000), size_t(50000)}) {
     const std::u16string line(length, u'a');
     std::vector<WCHAR> buffer(0x10000);
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-      const auto start = std::chrono::steady_clock::now();
-      const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_IGNORE_INSERTS | 8, line.c_str(), 0,
-                                     0, buffer.data(), DWORD(buffer.size()), nullptr);
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-      EXPECT_EQ(n, length + 2 * ((length + 7) / 8 - 1));  // lines of 8, each but the last ending in CR LF
-    }
-    return best;
-  };
-  EXPECT_LT(fastest(50000) / fastest(5000), 30.0);
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_IGNORE_INSERTS | 8, line.c_str(), 0, 0,
+                                   buffer.data(), DWORD(buffer.size()), nullptr);
+    ASSERT_EQ(n, length + 2 * ((length + 7) / 8 - 1)) << length;  // lines of 8, each but the last ending in CR LF
+    EXPECT_EQ(std::u16string(buffer.data(), 10), u"aaaaaaaa\r\n") << length;
+  }
 }
 
 }  // namespace
