@@ -26,7 +26,9 @@ TEST_P(Utf8ToUtf16, ReplacesEachMaximalSubpart) {
   EXPECT_EQ(qm::text::is_well_formed(c.utf8), c.well_formed);
   const auto strict = qm::text::utf8_to_utf16_strict(c.utf8);
   EXPECT_EQ(strict.has_value(), c.well_formed);
-  if (strict) EXPECT_EQ(*strict, c.utf16);
+  if (strict) {
+    EXPECT_EQ(*strict, c.utf16);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, Utf8ToUtf16, testing::Values(
@@ -63,7 +65,9 @@ TEST_P(Utf16ToUtf8, ReplacesEachUnpairedSurrogate) {
   EXPECT_EQ(qm::text::is_well_formed(c.utf16), c.well_formed);
   const auto strict = qm::text::utf16_to_utf8_strict(c.utf16);
   EXPECT_EQ(strict.has_value(), c.well_formed);
-  if (strict) EXPECT_EQ(*strict, c.utf8);
+  if (strict) {
+    EXPECT_EQ(*strict, c.utf8);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, Utf16ToUtf8, testing::Values(
