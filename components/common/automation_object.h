@@ -5,7 +5,6 @@
 //   static constexpr std::u16string_view source;       // its ProgID, the errors' source
 //   static std::span<const dispatch::member> members(); // its late-bound names
 #pragma once
-#include <atomic>
 #include <new>
 #include <string_view>
 #include <tuple>
@@ -48,9 +47,9 @@ class automation_object : public std::tuple_element_t<sizeof...(Interfaces) - 1,
     AddRef();
     return S_OK;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
+  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
   STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    const auto left = static_cast<ULONG>(InterlockedDecrement(&refs_));
     if (left == 0) delete static_cast<Derived *>(this);
     return left;
   }
@@ -91,7 +90,7 @@ class automation_object : public std::tuple_element_t<sizeof...(Interfaces) - 1,
   }
 
  private:
-  std::atomic<ULONG> refs_{1};
+  LONG volatile refs_ = 1;
   module_lock lock_;
 };
 

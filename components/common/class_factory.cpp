@@ -1,6 +1,5 @@
 // The class object of every component class: an IClassFactory that creates
 // its class through the class table's creation function.
-#include <atomic>
 #include <new>
 
 #include "module.h"
@@ -24,9 +23,9 @@ class class_factory final : public IClassFactory {
     *out = nullptr;
     return E_NOINTERFACE;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
+  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
   STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    const auto left = static_cast<ULONG>(InterlockedDecrement(&refs_));
     if (left == 0) delete this;
     return left;
   }
@@ -47,7 +46,7 @@ class class_factory final : public IClassFactory {
 
  private:
   const coclass &class_;
-  std::atomic<ULONG> refs_{1};
+  LONG volatile refs_ = 1;
   module_lock lock_;
 };
 
