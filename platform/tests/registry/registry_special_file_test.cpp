@@ -100,14 +100,16 @@ void PrintTo(const special_case &c, std::ostream *os) { *os << c.label; }
 
 const std::vector<std::string> add_value = {"add", "HKCU\\Software\\New", "/v", "V", "/d", "1", "/f"};
 const std::string denied = "ERROR: Access is denied.";
+const std::string not_a_hive = "ERROR: The system has attempted to load or restore a file into the registry, but the "
+                               "specified file is not in a registry file format. (error 1017)";
 
 std::vector<special_case> special_cases() {
   return {
       {"fifo_in_place_of_the_hive_is_refused_at_once",
        [](const std::string &root) { mkfifo(user_hive(root).c_str(), 0600); },
-       {"query", "HKCU\\Software"}, false, 1, "ERROR:", nullptr},
+       {"query", "HKCU\\Software"}, false, 1, not_a_hive, nullptr},
       {"fifo_in_place_of_the_hive_is_not_replaced",
-       [](const std::string &root) { mkfifo(user_hive(root).c_str(), 0600); }, add_value, false, 1, "ERROR:",
+       [](const std::string &root) { mkfifo(user_hive(root).c_str(), 0600); }, add_value, false, 1, not_a_hive,
        [](const std::string &root) { EXPECT_EQ(file_type(user_hive(root)), mode_t(S_IFIFO)); }},
       {"directory_in_place_of_the_hive_is_not_replaced",
        [](const std::string &root) { mkdir(user_hive(root).c_str(), 0700); }, add_value, false, 1, "ERROR:",

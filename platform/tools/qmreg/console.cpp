@@ -45,8 +45,14 @@ std::u16string error_text(LSTATUS status) {
     case ERROR_INVALID_PARAMETER: return u"Invalid key name.";
     case ERROR_DISK_FULL: return u"There is not enough space on the disk.";
     default: {
-      std::string code = "The registry operation failed (error " + std::to_string(status) + ").";
-      return widen(code.c_str());
+      // The system's own text of the error, as reg.exe shows it, with its number.
+      WCHAR text[512];
+      DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                               static_cast<DWORD>(status), 0, text, 512, nullptr);
+      while (n > 0 && (text[n - 1] == u'\r' || text[n - 1] == u'\n')) --n;
+      std::string code = " (error " + std::to_string(status) + ")";
+      if (n == 0) return widen(("The registry operation failed" + code + ".").c_str());
+      return std::u16string(reinterpret_cast<const char16_t *>(text), n) + widen(code.c_str());
     }
   }
 }
