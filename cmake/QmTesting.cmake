@@ -27,12 +27,17 @@ set(QM_REGISTRY_ROOT ${CMAKE_BINARY_DIR}/registry CACHE PATH
 # leaves out every case whose name holds a bracket, and its PROPERTIES keep
 # only the first label.
 set(QM_TEST_DEFAULTS_FILE ${CMAKE_BINARY_DIR}/qm_test_defaults.cmake)
+# Temporary files of the tests stay in the build tree too (TMPDIR, and
+# java.io.tmpdir for the JVM tests).
+set(QM_TEST_TEMP_DIR ${CMAKE_BINARY_DIR}/tmp)
+file(MAKE_DIRECTORY ${QM_TEST_TEMP_DIR})
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${QM_TEST_DEFAULTS_FILE})
 
 function(_qm_write_test_defaults)
   get_property(suites GLOBAL PROPERTY QM_GTEST_LABELS)
   set(text "# Written by cmake/QmTesting.cmake: the defaults of every test of this build.\n")
   string(APPEND text "set(_qm_registry_root [==[${QM_REGISTRY_ROOT}]==])\n")
+  string(APPEND text "set(_qm_temp_dir [==[${QM_TEST_TEMP_DIR}]==])\n")
   foreach(entry ${suites})
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 suite)
@@ -63,7 +68,7 @@ function(add_test)
   cmake_language(EVAL CODE "${call})")
   # Properties set later append to these, and of two settings of one
   # variable the later wins: a test's own registry overrides this one.
-  set_tests_properties("${ARGV0}" PROPERTIES ENVIRONMENT "QM_REGISTRY_ROOT=${_qm_registry_root}")
+  set_tests_properties("${ARGV0}" PROPERTIES ENVIRONMENT "QM_REGISTRY_ROOT=${_qm_registry_root};TMPDIR=${_qm_temp_dir}")
   if(labels)
     set_tests_properties("${ARGV0}" PROPERTIES LABELS "${labels}")
   endif()
@@ -99,14 +104,17 @@ function(qm_add_gtest name)
   endif()
 endfunction()
 
-# qm_add_unavailable_test(<test> LABELS <labels...> WHAT <text> MISSING <tools...>)
+# qm_add_unavailable_test(<test> LABELS <labels...> WHAT <text> MISSING <tools...> [HINT <text>])
 # Stands for a suite the build promises but cannot set up here: a test that
 # fails naming what is missing, so that the run selecting the suite's labels
 # fails instead of passing with the suite silently left out.
 function(qm_add_unavailable_test test)
-  cmake_parse_arguments(ARG "" "WHAT" "LABELS;MISSING" ${ARGN})
+  cmake_parse_arguments(ARG "" "WHAT;HINT" "LABELS;MISSING" ${ARGN})
   list(JOIN ARG_MISSING ", " missing)
-  set(text "${ARG_WHAT} cannot run: missing ${missing}. Install them (scripts/setup.sh) or configure with -DQM_WINE_TESTS=OFF.")
+  if(NOT ARG_HINT)
+    set(ARG_HINT "or configure with -DQM_WINE_TESTS=OFF")
+  endif()
+  set(text "${ARG_WHAT} cannot run: missing ${missing}. Install them (scripts/setup.sh) ${ARG_HINT}.")
   message(WARNING "${text}")
   add_test(NAME ${test} COMMAND ${CMAKE_COMMAND} -E env "QM_MISSING=${text}" sh -c "echo \"$QM_MISSING\" >&2; exit 1")
   set_tests_properties(${test} PROPERTIES LABELS "${ARG_LABELS}")
