@@ -2,9 +2,42 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstring>
+#include <filesystem>
 
 namespace quillmere::components::testing {
+
+namespace {
+
+class temporary_registry : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char *temp = getenv("TMPDIR");
+    std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/qm-components-registry-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    setenv("QM_REGISTRY_ROOT", root_.c_str(), 1);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+ private:
+  std::string root_;
+};
+
+}  // namespace
+
+void use_temporary_registry() { ::testing::AddGlobalTestEnvironment(new temporary_registry); }
+
+std::u16string guid_text(REFGUID guid) {
+  OLECHAR text[40] = {};
+  StringFromGUID2(guid, text, 40);
+  return reinterpret_cast<const char16_t *>(text);
+}
 
 component_module::component_module(const char16_t *name) : module_(LoadLibraryW(reinterpret_cast<LPCWSTR>(name))) {}
 

@@ -60,6 +60,15 @@ struct error_record {
 };
 error_record take_error();
 
+// A registry of the test process's own, in a new folder under $TMPDIR (the
+// build's temporary folder when CTest runs the suite), removed at the end.
+// Installed as a global test environment: it is chosen before the process's
+// first registry use.
+void use_temporary_registry();
+
+// {xxxxxxxx-xxxx-...} text of a GUID, as the registry spells it.
+std::u16string guid_text(REFGUID guid);
+
 // VARIANT builders; the holders own what they hold.
 void set_text(variant &v, std::u16string_view text);  // VT_BSTR
 void set_bytes(variant &v, const std::vector<unsigned char> &bytes);  // VT_ARRAY | VT_UI1

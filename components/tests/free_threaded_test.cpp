@@ -5,11 +5,9 @@
 // no race and no heap fault).
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <set>
@@ -28,27 +26,7 @@ namespace {
 constexpr int thread_count = 64;
 constexpr int rounds_per_thread = 120;
 
-// A registry of the process's own, chosen before its first registry use.
-class temporary_registry : public ::testing::Environment {
- public:
-  void SetUp() override {
-    char pattern[] = "/tmp/qm-free-threaded-registry-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    setenv("QM_REGISTRY_ROOT", root_.c_str(), 1);
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
- private:
-  std::string root_;
-};
-const auto *registry = ::testing::AddGlobalTestEnvironment(new temporary_registry);
-
-std::u16string guid_text(REFGUID guid) {
-  OLECHAR text[40] = {};
-  StringFromGUID2(guid, text, 40);
-  return reinterpret_cast<const char16_t *>(text);
-}
+const bool registry_chosen = (use_temporary_registry(), true);
 
 // The signature classes registered, with clsid's ThreadingModel made "Free".
 LONG register_free(REFCLSID clsid) {

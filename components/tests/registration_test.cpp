@@ -2,9 +2,7 @@
 // own (QM_REGISTRY_ROOT), CoCreateInstance then finds the classes, and
 // DllUnregisterServer takes the keys away again.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "component_support.h"
@@ -17,27 +15,7 @@ using namespace QmWizCOMLib;
 
 namespace {
 
-// The registry root must be chosen before the process's first registry use.
-class temporary_registry : public ::testing::Environment {
- public:
-  void SetUp() override {
-    char pattern[] = "/tmp/qm-components-registry-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    setenv("QM_REGISTRY_ROOT", root_.c_str(), 1);
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
- private:
-  std::string root_;
-};
-const auto *registry = ::testing::AddGlobalTestEnvironment(new temporary_registry);
-
-std::u16string guid_text(REFGUID guid) {
-  OLECHAR text[40] = {};
-  StringFromGUID2(guid, text, 40);
-  return reinterpret_cast<const char16_t *>(text);
-}
+const bool registry_chosen = (use_temporary_registry(), true);
 
 // A string value of HKCR\path.
 LONG read_string(const std::u16string &path, const char16_t *name, std::u16string &value) {

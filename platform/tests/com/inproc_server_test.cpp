@@ -24,8 +24,9 @@ namespace server = comtest::server;
 struct private_registry {
   std::string root;
   private_registry() {
-    char pattern[] = "/tmp/qm-com-registry-XXXXXX";
-    if (mkdtemp(pattern)) root = pattern;
+    const char *temp = getenv("TMPDIR");  // the build's temporary folder under CTest
+    std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/qm-com-registry-XXXXXX";
+    if (mkdtemp(pattern.data())) root = pattern;
     setenv("QM_REGISTRY_ROOT", root.c_str(), 1);
   }
   ~private_registry() {
