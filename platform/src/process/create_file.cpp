@@ -49,11 +49,11 @@ bool needs_truncation(DWORD disposition, bool existed) {
   return disposition == TRUNCATE_EXISTING || (disposition == CREATE_ALWAYS && existed);
 }
 
-// Opens or creates the file as the disposition says; the existing file is
-// not truncated here, because the share check must come first.
 // A FIFO or socket file: not a file that CreateFileW opens.
 bool is_pipe_or_socket(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode); }
 
+// Opens or creates the file as the disposition says; the existing file is
+// not truncated here, because the share check must come first.
 opened open_for_disposition(const std::string &path, DWORD disposition, int mode_flags, mode_t create_mode,
                             fd_guard &fd) {
   opened result;
