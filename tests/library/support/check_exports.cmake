@@ -36,7 +36,8 @@ foreach(entry ${entries})
 endforeach()
 
 foreach(name ${declared})
-  if(name MATCHES "^Java_com_quillmere_signature_(Hash|Key)_" OR name MATCHES "_(ctor|close|finalize)$")
+  if(name MATCHES "^Java_com_quillmere_signature_(Hash|Key)_" OR name MATCHES "_(ctor|close|finalize)$"
+     OR name MATCHES "_(get|set)Property")
     if(NOT name IN_LIST exported AND NOT name MATCHES "_WizCtl_(ctor|close|finalize)$")
       list(APPEND problems "missing export ${name}")
     endif()
