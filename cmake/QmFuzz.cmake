@@ -9,7 +9,6 @@
 include_guard(GLOBAL)
 
 set(QM_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs in the fuzz test")
-set(_qm_fuzz_dir ${CMAKE_CURRENT_LIST_DIR})
 
 function(qm_add_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -26,7 +25,9 @@ exec '$<TARGET_FILE:${name}>' -max_total_time=${QM_FUZZ_SECONDS} -timeout=10 -rs
 -artifact_prefix='${CMAKE_CURRENT_BINARY_DIR}/${name}-' -print_final_stats=1 '${work}'")
     set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 600)
   else()
-    target_sources(${name} PRIVATE ${_qm_fuzz_dir}/fuzz_replay_main.cpp)
+    # (This file's folder: a variable set beside the guard above would be
+    # seen only in the folder that included it first.)
+    target_sources(${name} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/fuzz_replay_main.cpp)
     add_test(NAME fuzz.${name}.replay COMMAND ${name} ${corpus})
     set_tests_properties(fuzz.${name}.replay PROPERTIES LABELS native TIMEOUT 300)
   endif()
