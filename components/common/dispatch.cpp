@@ -57,6 +57,39 @@ HRESULT invoke(std::span<const member> members, IDispatch *self, DISPID id, REFI
   return m->get(self, *m, c);
 }
 
+namespace {
+
+const member *find_by_name(std::span<const member> members, const OLECHAR *name) {
+  if (!name) return nullptr;
+  for (const member &m : members)
+    if (same_name(m.name, name)) return &m;
+  return nullptr;
+}
+
+}  // namespace
+
+HRESULT get_by_name(std::span<const member> members, IDispatch *self, const OLECHAR *name, VARIANT *value) {
+  const member *m = find_by_name(members, name);
+  if (!m) return DISP_E_UNKNOWNNAME;
+  if (!m->get) return DISP_E_MEMBERNOTFOUND;
+  DISPPARAMS none{};
+  // No EXCEPINFO: a failing operation answers its own HRESULT, and its
+  // error object stays the thread's.
+  call c{DISPATCH_PROPERTYGET, &none, value, nullptr, nullptr};
+  return invoke(members, self, m->id, IID_NULL, c);
+}
+
+HRESULT put_by_name(std::span<const member> members, IDispatch *self, const OLECHAR *name, const VARIANT &value) {
+  const member *m = find_by_name(members, name);
+  if (!m) return DISP_E_UNKNOWNNAME;
+  if (!m->put) return DISP_E_MEMBERNOTFOUND;
+  VARIANT arg = value;  // a shallow copy: the callee does not own what it points to
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS params{&arg, &named, 1, 1};
+  call c{DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr};
+  return invoke(members, self, m->id, IID_NULL, c);
+}
+
 HRESULT operation_failed(HRESULT hr, call &c) {
   if (!c.exception) return hr;
   EXCEPINFO &e = *c.exception;

@@ -42,6 +42,14 @@ struct member {
 HRESULT get_ids_of_names(std::span<const member> members, REFIID riid, LPOLESTR *names, UINT count, DISPID *ids);
 HRESULT invoke(std::span<const member> members, IDispatch *self, DISPID id, REFIID riid, call &c);
 
+// A property of the member table, read or written by its name (without
+// regard to case): what a class's GetProperty/SetProperty offer for the
+// properties it also has as operations. The operation's own HRESULT and
+// error object come back; DISP_E_UNKNOWNNAME when no member has the name,
+// DISP_E_MEMBERNOTFOUND when it cannot be read (or written).
+HRESULT get_by_name(std::span<const member> members, IDispatch *self, const OLECHAR *name, VARIANT *value);
+HRESULT put_by_name(std::span<const member> members, IDispatch *self, const OLECHAR *name, const VARIANT &value);
+
 // A failed operation as Invoke reports it: DISP_E_EXCEPTION with the
 // thread's error object copied into EXCEPINFO, or hr itself without one.
 HRESULT operation_failed(HRESULT hr, call &c);

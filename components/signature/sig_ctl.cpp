@@ -1,6 +1,12 @@
-// The SigCtl class: the signature control. Its operations come with a later
-// version; today each answers E_NOTIMPL with an error object naming it.
+// The SigCtl class: the signature control. It keeps its settings (colours,
+// border, caption, ink, zoom, display mode, licence, capture timeout, the
+// window it belongs to) and the signature it holds, and offers every
+// setting by name through GetProperty/SetProperty as well.
+#include <string>
+#include <utility>
+
 #include "../common/automation_object.h"
+#include "../common/guarded_state.h"
 #include "classes.h"
 #include "quillmere/com/sigctl.h"
 
@@ -9,6 +15,26 @@ namespace quillmere::components::signature {
 using namespace QmSigCOMLib;
 
 namespace {
+
+constexpr char16_t product_version[] = u"3.3.0";
+
+struct control_settings {
+  LONG back_color = 0xFFFFFF;  // 0xRRGGBB
+  LONG fore_color = 0x000000;
+  LONG border_style = 1;  // 0 none, 1 single line
+  LONG border_color = 0x000000;
+  LONG border_width = 1;  // pixels
+  VARIANT_BOOL enabled = VARIANT_TRUE;
+  std::u16string caption;
+  LONG ink_color = 0x000080;  // dark blue
+  FLOAT ink_width = 0.7f;     // millimetres
+  LONG zoom = 100;            // percent
+  LONG display_mode = 0;
+  std::u16string licence;
+  LONG capture_timeout = 0;  // milliseconds; 0: no limit
+  ULONGLONG window = 0;      // "hWnd": the window the control belongs to, 0 for none
+  com_ptr<ISigObj> signature;
+};
 
 class sig_ctl final : public automation_object<sig_ctl, ISigCtl, ISigCtl2> {
  public:
@@ -42,34 +68,68 @@ class sig_ctl final : public automation_object<sig_ctl, ISigCtl, ISigCtl2> {
   }
 
   // ISigCtl
-  QM_NOT_YET(ISigCtl, get_BackColor, (LONG*))
-  QM_NOT_YET(ISigCtl, put_BackColor, (LONG))
-  QM_NOT_YET(ISigCtl, get_ForeColor, (LONG*))
-  QM_NOT_YET(ISigCtl, put_ForeColor, (LONG))
-  QM_NOT_YET(ISigCtl, get_BorderStyle, (LONG*))
-  QM_NOT_YET(ISigCtl, put_BorderStyle, (LONG))
-  QM_NOT_YET(ISigCtl, get_BorderColor, (LONG*))
-  QM_NOT_YET(ISigCtl, put_BorderColor, (LONG))
-  QM_NOT_YET(ISigCtl, get_BorderWidth, (LONG*))
-  QM_NOT_YET(ISigCtl, put_BorderWidth, (LONG))
-  QM_NOT_YET(ISigCtl, get_Enabled, (VARIANT_BOOL*))
-  QM_NOT_YET(ISigCtl, put_Enabled, (VARIANT_BOOL))
-  QM_NOT_YET(ISigCtl, get_Caption, (BSTR*))
-  QM_NOT_YET(ISigCtl, put_Caption, (BSTR))
-  QM_NOT_YET(ISigCtl, get_InkColor, (LONG*))
-  QM_NOT_YET(ISigCtl, put_InkColor, (LONG))
-  QM_NOT_YET(ISigCtl, get_InkWidth, (FLOAT*))
-  QM_NOT_YET(ISigCtl, put_InkWidth, (FLOAT))
-  QM_NOT_YET(ISigCtl, get_Zoom, (LONG*))
-  QM_NOT_YET(ISigCtl, put_Zoom, (LONG))
-  QM_NOT_YET(ISigCtl, get_DisplayMode, (LONG*))
-  QM_NOT_YET(ISigCtl, put_DisplayMode, (LONG))
-  QM_NOT_YET(ISigCtl, put_Licence, (BSTR))
-  QM_NOT_YET(ISigCtl, get_Signature, (ISigObj**))
-  QM_NOT_YET(ISigCtl, putref_Signature, (ISigObj*))
-  QM_NOT_YET(ISigCtl, ClearSignature, ())
-  QM_NOT_YET(ISigCtl, get_Version, (BSTR*))
-  QM_NOT_YET(ISigCtl, Refresh, ())
+  STDMETHODIMP get_BackColor(LONG *v) override { return read(v, &control_settings::back_color, u"get_BackColor"); }
+  STDMETHODIMP put_BackColor(LONG v) override { return write(v, &control_settings::back_color); }
+  STDMETHODIMP get_ForeColor(LONG *v) override { return read(v, &control_settings::fore_color, u"get_ForeColor"); }
+  STDMETHODIMP put_ForeColor(LONG v) override { return write(v, &control_settings::fore_color); }
+  STDMETHODIMP get_BorderStyle(LONG *v) override {
+    return read(v, &control_settings::border_style, u"get_BorderStyle");
+  }
+  STDMETHODIMP put_BorderStyle(LONG v) override { return write(v, &control_settings::border_style); }
+  STDMETHODIMP get_BorderColor(LONG *v) override {
+    return read(v, &control_settings::border_color, u"get_BorderColor");
+  }
+  STDMETHODIMP put_BorderColor(LONG v) override { return write(v, &control_settings::border_color); }
+  STDMETHODIMP get_BorderWidth(LONG *v) override {
+    return read(v, &control_settings::border_width, u"get_BorderWidth");
+  }
+  STDMETHODIMP put_BorderWidth(LONG v) override { return write(v, &control_settings::border_width); }
+  STDMETHODIMP get_Enabled(VARIANT_BOOL *v) override { return read(v, &control_settings::enabled, u"get_Enabled"); }
+  STDMETHODIMP put_Enabled(VARIANT_BOOL v) override {
+    return write(v ? VARIANT_TRUE : VARIANT_FALSE, &control_settings::enabled);
+  }
+  STDMETHODIMP get_Caption(BSTR *v) override { return read_text(v, &control_settings::caption, u"get_Caption"); }
+  STDMETHODIMP put_Caption(BSTR v) override { return write(text_of(v), &control_settings::caption); }
+  STDMETHODIMP get_InkColor(LONG *v) override { return read(v, &control_settings::ink_color, u"get_InkColor"); }
+  STDMETHODIMP put_InkColor(LONG v) override { return write(v, &control_settings::ink_color); }
+  STDMETHODIMP get_InkWidth(FLOAT *v) override { return read(v, &control_settings::ink_width, u"get_InkWidth"); }
+  STDMETHODIMP put_InkWidth(FLOAT v) override {
+    if (!(v >= 0.0f && v <= 100.0f))
+      return fail(E_INVALIDARG, IID_ISigCtl, u"put_InkWidth: the width must be 0 to 100 millimetres");
+    return write(v, &control_settings::ink_width);
+  }
+  STDMETHODIMP get_Zoom(LONG *v) override { return read(v, &control_settings::zoom, u"get_Zoom"); }
+  STDMETHODIMP put_Zoom(LONG v) override { return write(v, &control_settings::zoom); }
+  STDMETHODIMP get_DisplayMode(LONG *v) override {
+    return read(v, &control_settings::display_mode, u"get_DisplayMode");
+  }
+  STDMETHODIMP put_DisplayMode(LONG v) override { return write(v, &control_settings::display_mode); }
+  STDMETHODIMP put_Licence(BSTR v) override { return write(text_of(v), &control_settings::licence); }
+
+  STDMETHODIMP get_Signature(ISigObj **out) override {
+    if (!out) return fail(E_POINTER, IID_ISigCtl, u"get_Signature: the out pointer is null");
+    com_ptr<ISigObj> held = state_.lock()->signature;  // the reference taken under the lock
+    *out = held.detach();
+    return S_OK;
+  }
+  // Null empties the control. The one held before is released outside the
+  // lock: its Release may call out of this object.
+  STDMETHODIMP putref_Signature(ISigObj *signature) override {
+    com_ptr<ISigObj> incoming;
+    if (signature) {
+      signature->AddRef();
+      incoming = com_ptr<ISigObj>::adopt(signature);
+    }
+    std::swap(state_.lock()->signature, incoming);
+    return S_OK;
+  }
+  STDMETHODIMP ClearSignature() override { return putref_Signature(nullptr); }
+  STDMETHODIMP get_Version(BSTR *v) override {
+    if (!v) return fail(E_POINTER, IID_ISigCtl, u"get_Version: the out pointer is null");
+    *v = SysAllocString(reinterpret_cast<const OLECHAR *>(product_version));
+    return *v ? S_OK : fail(E_OUTOFMEMORY, IID_ISigCtl, u"get_Version: out of memory");
+  }
+  STDMETHODIMP Refresh() override { return S_OK; }  // nothing is drawn without a window
   QM_RESERVED(ISigCtl, Reserved29)
   QM_RESERVED(ISigCtl, Reserved30)
   QM_RESERVED(ISigCtl, Reserved31)
@@ -98,12 +158,82 @@ class sig_ctl final : public automation_object<sig_ctl, ISigCtl, ISigCtl2> {
   QM_RESERVED(ISigCtl, Reserved54)
   QM_RESERVED(ISigCtl, Reserved55)
   QM_RESERVED(ISigCtl, Reserved56)
-  QM_NOT_YET(ISigCtl, AboutBox, ())
-  QM_NOT_YET(ISigCtl, SetProperty, (BSTR, VARIANT, VARIANT_BOOL*))
-  QM_NOT_YET(ISigCtl, GetProperty, (BSTR, VARIANT*))
+  // Without a display the product and version go to the debugger output.
+  STDMETHODIMP AboutBox() override {
+    OutputDebugStringW(reinterpret_cast<LPCWSTR>(
+        (std::u16string(u"QmSig.SigCtl: Quillmere signature control ") + product_version + u"\n").c_str()));
+    return S_OK;
+  }
+
+  // "hWnd" (VT_UI8) is a named property only; every other name is one of
+  // the control's properties above, read or written by its name.
+  STDMETHODIMP SetProperty(BSTR name, VARIANT value, VARIANT_BOOL *done) override {
+    if (done) *done = VARIANT_FALSE;
+    HRESULT hr;
+    if (is_window_name(name)) {
+      variant window;
+      hr = dispatch::coerce(value, VT_UI8, *window.get());
+      if (FAILED(hr)) return fail(hr, IID_ISigCtl, u"SetProperty: \"hWnd\" takes a window handle (VT_UI8)");
+      state_.lock()->window = V_UI8(window.get());
+    } else {
+      hr = dispatch::put_by_name(members(), static_cast<ISigCtl *>(this), name, value);
+      if (hr == DISP_E_UNKNOWNNAME || hr == DISP_E_MEMBERNOTFOUND) return unknown_name(u"SetProperty", name, hr);
+      if (FAILED(hr)) return hr;
+    }
+    if (done) *done = VARIANT_TRUE;
+    return S_OK;
+  }
+  STDMETHODIMP GetProperty(BSTR name, VARIANT *value) override {
+    if (!value) return fail(E_POINTER, IID_ISigCtl, u"GetProperty: the out pointer is null");
+    VariantInit(value);
+    if (is_window_name(name)) {
+      V_VT(value) = VT_UI8;
+      V_UI8(value) = state_.lock()->window;
+      return S_OK;
+    }
+    const HRESULT hr = dispatch::get_by_name(members(), static_cast<ISigCtl *>(this), name, value);
+    if (hr == DISP_E_UNKNOWNNAME || hr == DISP_E_MEMBERNOTFOUND) return unknown_name(u"GetProperty", name, hr);
+    return hr;
+  }
+
   // ISigCtl2
-  QM_NOT_YET(ISigCtl2, get_CaptureTimeout, (LONG*))
-  QM_NOT_YET(ISigCtl2, put_CaptureTimeout, (LONG))
+  STDMETHODIMP get_CaptureTimeout(LONG *v) override {
+    return read(v, &control_settings::capture_timeout, u"get_CaptureTimeout");
+  }
+  STDMETHODIMP put_CaptureTimeout(LONG v) override {
+    if (v < 0) return fail(E_INVALIDARG, IID_ISigCtl2, u"put_CaptureTimeout: the timeout must be 0 (none) or more milliseconds");
+    return write(v, &control_settings::capture_timeout);
+  }
+
+ private:
+  static std::u16string text_of(BSTR s) {
+    return s ? std::u16string(reinterpret_cast<const char16_t *>(s), SysStringLen(s)) : std::u16string();
+  }
+  static bool is_window_name(BSTR name) {
+    return name && CompareStringOrdinal(name, -1, OLESTR("hWnd"), -1, TRUE) == CSTR_EQUAL;
+  }
+  HRESULT unknown_name(std::u16string_view operation, BSTR name, HRESULT hr) {
+    return fail(hr, IID_ISigCtl,
+                std::u16string(operation) + u": the control has no " + (hr == DISP_E_UNKNOWNNAME ? u"" : u"such ") +
+                    u"property \"" + text_of(name) + u"\"");
+  }
+  template <class T> HRESULT read(T *out, T control_settings::*field, std::u16string_view operation) {
+    if (!out) return fail(E_POINTER, IID_ISigCtl, std::u16string(operation) + u": the out pointer is null");
+    *out = state_.lock().operator*().*field;
+    return S_OK;
+  }
+  HRESULT read_text(BSTR *out, std::u16string control_settings::*field, std::u16string_view operation) {
+    if (!out) return fail(E_POINTER, IID_ISigCtl, std::u16string(operation) + u": the out pointer is null");
+    const std::u16string text = state_.lock().operator*().*field;
+    *out = SysAllocStringLen(reinterpret_cast<const OLECHAR *>(text.data()), static_cast<UINT>(text.size()));
+    return *out ? S_OK : fail(E_OUTOFMEMORY, IID_ISigCtl, std::u16string(operation) + u": out of memory");
+  }
+  template <class T> HRESULT write(T value, T control_settings::*field) {
+    state_.lock().operator*().*field = std::move(value);
+    return S_OK;
+  }
+
+  guarded_state<control_settings> state_;
 };
 
 }  // namespace

@@ -92,7 +92,6 @@ TEST(Dispatch, NamedPropertiesGoThroughTheClassesPropertyOperations) {
     const char16_t *operation;
   };
   const named cases[] = {
-      {&signature_module, &CLSID_SigCtl, u"hWnd", u"ISigCtl::GetProperty"},
       {&wizard_module, &CLSID_WizCtl, u"_EventHandle", u"IWizCtl::GetProperty"},
       {&wizard_module, &CLSID_WizCtl, u"_InEventHandler", u"IWizCtl::GetProperty"},
   };

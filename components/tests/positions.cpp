@@ -24,12 +24,6 @@ namespace {
 #define WIZ(cls, declared, position, method) AT(wizard_module, cls, declared, declared, 0, position, method)
 
 const position_case positions[] = {
-    SIG(SigCtl, ISigCtl2, ISigCtl, 0, 24, get_Signature),
-    SIG(SigCtl, ISigCtl2, ISigCtl, 0, 25, putref_Signature),
-    SIG(SigCtl, ISigCtl2, ISigCtl, 0, 57, AboutBox),
-    SIG(SigCtl, ISigCtl2, ISigCtl, 0, 58, SetProperty),
-    SIG(SigCtl, ISigCtl2, ISigCtl, 0, 59, GetProperty),
-
     SIG(SigObj, ISigObj3, ISigObj, 0, 1, get_SigData),
     SIG(SigObj, ISigObj3, ISigObj, 0, 2, put_SigData),
     SIG(SigObj, ISigObj3, ISigObj, 0, 3, put_SigText),

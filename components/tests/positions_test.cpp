@@ -88,6 +88,43 @@ TEST(Position, HashOperationsByTheirEffect) {
   EXPECT_EQ(SysStringLen(digest.get()), 0u);
 }
 
+// SigCtl: 24 read the signature, 25 assign it, 57 the about box, 58 set a
+// named property, 59 read one.
+TEST(Position, SigCtlOperationsByTheirEffect) {
+  auto control = signature_module().create<ISigCtl2>(CLSID_SigCtl);
+  auto signature = signature_module().create<ISigObj>(CLSID_SigObj);
+  ASSERT_TRUE(control && signature);
+  void *object = control.get();
+
+  ASSERT_EQ(call_slot<&ISigCtl::putref_Signature>(object, slot_of(0, 25), signature.get()), S_OK);
+  ISigObj *held = nullptr;
+  ASSERT_EQ(control->get_Signature(&held), S_OK);
+  EXPECT_EQ(held, signature.get());
+  held->Release();
+  held = nullptr;
+  ASSERT_EQ(call_slot<&ISigCtl::get_Signature>(object, slot_of(0, 24), &held), S_OK);
+  EXPECT_EQ(held, signature.get());
+  held->Release();
+
+  bstr window(u"hWnd");
+  VARIANT value{};
+  V_VT(&value) = VT_UI8;
+  V_UI8(&value) = 0x1234;
+  VARIANT_BOOL done = VARIANT_FALSE;
+  ASSERT_EQ(call_slot<&ISigCtl::SetProperty>(object, slot_of(0, 58), window.get(), value, &done), S_OK);
+  variant read;
+  ASSERT_EQ(control->GetProperty(window.get(), read.get()), S_OK);
+  EXPECT_EQ(V_UI8(read.get()), 0x1234u);
+  V_UI8(&value) = 0x5678;
+  ASSERT_EQ(control->SetProperty(window.get(), value, &done), S_OK);
+  variant again;
+  ASSERT_EQ(call_slot<&ISigCtl::GetProperty>(object, slot_of(0, 59), window.get(), again.get()), S_OK);
+  EXPECT_EQ(V_UI8(again.get()), 0x5678u);
+
+  EXPECT_EQ(call_slot<&ISigCtl::AboutBox>(object, slot_of(0, 57)), S_OK);
+  EXPECT_FALSE(take_error().present);
+}
+
 // Key: 1 read the type, 2 set the key (type, optional material).
 TEST(Position, KeyOperationsByTheirEffect) {
   auto key = signature_module().create<IKey>(CLSID_Key);

@@ -54,6 +54,32 @@ TEST_P(ThroughAProxy, ReachesTheIntendedOperation) {
 INSTANTIATE_TEST_SUITE_P(LibraryCalls, ThroughAProxy, ::testing::ValuesIn(library_positions()),
                          [](const auto &info) { return std::string(info.param.label); });
 
+TEST(ThroughAProxy, SigCtlKeepsItsWindowAndSignature) {
+  multithreaded com;
+  apartment_thread sta;
+  auto control = proxy_of<ISigCtl2>(sta, signature_module(), CLSID_SigCtl);
+  auto signature = proxy_of<ISigObj>(sta, signature_module(), CLSID_SigObj);
+  ASSERT_TRUE(control && signature);
+  bstr window(u"hWnd");
+  VARIANT value{};
+  V_VT(&value) = VT_UI8;
+  V_UI8(&value) = 77;
+  VARIANT_BOOL done = VARIANT_FALSE;
+  ASSERT_EQ(control->SetProperty(window.get(), value, &done), S_OK);
+  variant read;
+  ASSERT_EQ(control->GetProperty(window.get(), read.get()), S_OK);
+  EXPECT_EQ(V_VT(read.get()), VT_UI8);
+  EXPECT_EQ(V_UI8(read.get()), 77u);
+
+  ASSERT_EQ(control->putref_Signature(signature.get()), S_OK);
+  com_ptr<ISigObj> held;
+  ASSERT_EQ(control->get_Signature(held.put()), S_OK);
+  EXPECT_TRUE(held);
+  ASSERT_EQ(control->putref_Signature(nullptr), S_OK);
+  ASSERT_EQ(control->get_Signature(held.put()), S_OK);
+  EXPECT_FALSE(held);
+}
+
 TEST(ThroughAProxy, HashDigestsAMebibyte) {
   multithreaded com;
   apartment_thread sta;
