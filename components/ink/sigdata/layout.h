@@ -1,0 +1,45 @@
+// The fixed parts of the signature data's layout that the writer and the
+// reader share: the magic, the section tags and their names, the sizes of a
+// section's frame and of the check value, and the check of a record against
+// the bounds both hold to.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "signature_data.h"
+
+namespace quillmere::sigdata::detail {
+
+constexpr std::array<uint8_t, 4> magic = {'Q', 'M', 'S', 'D'};
+constexpr size_t header_bytes = 8;  // magic, major, minor
+constexpr size_t frame_bytes = 6;   // tag u16, payload length u32
+constexpr size_t check_bytes = 32;  // SHA-256
+
+// Sections appear once each, in ascending order of tag. Tags this version
+// does not know, between last_known_tag and tag_seal, are later sections.
+enum tag : uint16_t {
+  tag_ink = 0x0001,
+  tag_signer = 0x0002,
+  tag_device = 0x0003,
+  tag_extra = 0x0004,
+  tag_digest = 0x0005,
+  last_known_tag = tag_digest,
+  tag_seal = 0xFFFE,
+  tag_check = 0xFFFF,
+};
+
+std::string section_name(uint16_t tag);  // "ink (0x0001)"
+
+// The bytes of each point with these channel bits.
+inline size_t point_bytes(uint32_t channels) {
+  return 16 + ((channels & quillmere::ink::channel_pressure) ? 4 : 0) +
+         ((channels & quillmere::ink::channel_time) ? 4 : 0);
+}
+constexpr uint32_t known_channels = quillmere::ink::channel_pressure | quillmere::ink::channel_time;
+
+// Throws `refusal` naming the first value of the record out of bounds.
+void check_bounds(const signature_record &record);
+
+}  // namespace quillmere::sigdata::detail

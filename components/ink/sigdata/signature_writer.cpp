@@ -1,0 +1,221 @@
+// Writes a signature record as its stored bytes, and the bytes its seal
+// covers. The layout is canonical (fixed section order, the optional
+// sections only when present), so that a record read and written again
+// gives back the very bytes it came from.
+#include <openssl/evp.h>
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+#include "byte_io.h"
+#include "layout.h"
+
+namespace quillmere::sigdata {
+namespace detail {
+
+std::string section_name(uint16_t tag) {
+  const char *name = "later";
+  switch (tag) {
+    case tag_ink: name = "ink"; break;
+    case tag_signer: name = "signer"; break;
+    case tag_device: name = "device"; break;
+    case tag_extra: name = "extra data"; break;
+    case tag_digest: name = "bound digest"; break;
+    case tag_seal: name = "seal"; break;
+    case tag_check: name = "check value"; break;
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "%s (0x%04X)", name, unsigned(tag));
+  return text;
+}
+
+namespace {
+
+[[noreturn]] void refuse(const std::string &what) { throw refusal(what); }
+
+void check_text(const std::u16string &text, const char *what) {
+  if (text.size() > max_text_units)
+    refuse(std::string(what) + " has " + std::to_string(text.size()) + " UTF-16 units, more than " +
+           std::to_string(max_text_units));
+}
+
+void check_ink(const quillmere::ink::ink &ink) {
+  if (ink.channels & ~known_channels) refuse("ink: unknown channel bits " + std::to_string(ink.channels & ~known_channels));
+  if (ink.strokes.size() > quillmere::ink::max_strokes)
+    refuse("ink: " + std::to_string(ink.strokes.size()) + " strokes, more than " +
+           std::to_string(quillmere::ink::max_strokes));
+  if (ink.point_count() > quillmere::ink::max_points)
+    refuse("ink: " + std::to_string(ink.point_count()) + " points, more than " +
+           std::to_string(quillmere::ink::max_points));
+  const bool pressure = ink.channels & quillmere::ink::channel_pressure;
+  const bool time = ink.channels & quillmere::ink::channel_time;
+  for (size_t s = 0; s < ink.strokes.size(); ++s) {
+    const auto &points = ink.strokes[s].points;
+    for (size_t p = 0; p < points.size(); ++p) {
+      const auto &pt = points[p];
+      auto at = [&] { return "ink: stroke " + std::to_string(s) + " point " + std::to_string(p) + ": "; };
+      if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) refuse(at() + "a coordinate is not a finite number");
+      // Without its channel a value is not stored; the reader gives the default.
+      if (pressure ? !(pt.pressure >= 0.0f && pt.pressure <= 1.0f) : pt.pressure != 1.0f)
+        refuse(at() + (pressure ? "pressure outside 0..1" : "pressure other than 1 without the pressure channel"));
+      if (!time && pt.time_ms != 0) refuse(at() + "a time without the time channel");
+    }
+  }
+}
+
+void check_mac_bytes(const std::vector<uint8_t> &bytes, const char *what) {
+  if (bytes.empty() || bytes.size() > max_digest_bytes)
+    refuse(std::string(what) + " has " + std::to_string(bytes.size()) + " bytes, not 1 to " +
+           std::to_string(max_digest_bytes));
+}
+
+}  // namespace
+
+void check_bounds(const signature_record &r) {
+  check_ink(r.ink);
+  check_text(r.who, "who");
+  check_text(r.why, "why");
+  check_text(r.pad_name, "pad name");
+  check_text(r.pad_serial, "pad serial number");
+  check_text(r.computer_name, "computer name");
+  check_text(r.application, "application");
+  if (r.extra_data.size() > max_extra_items)
+    refuse("extra data: " + std::to_string(r.extra_data.size()) + " items, more than " +
+           std::to_string(max_extra_items));
+  for (const extra_item &item : r.extra_data) {
+    check_text(item.key, "extra data key");
+    check_text(item.value, "extra data value");
+  }
+  if (r.digest) check_mac_bytes(r.digest->digest, "bound digest");
+  if (r.seal) check_mac_bytes(r.seal->mac, "seal");
+  if (r.later_sections.size() > max_later_sections)
+    refuse(std::to_string(r.later_sections.size()) + " later sections, more than " +
+           std::to_string(max_later_sections));
+  uint16_t previous = last_known_tag;
+  for (const later_section &s : r.later_sections) {
+    if (s.tag <= previous || s.tag >= tag_seal)
+      refuse("later section " + section_name(s.tag) + ": tags of later sections ascend between 0x" +
+             "0006 and 0xFFFD");
+    previous = s.tag;
+  }
+}
+
+namespace {
+
+// Writes one section: its frame, then what `payload` writes.
+template <typename Payload>
+void section(byte_writer &w, uint16_t tag, Payload payload) {
+  w.u16(tag);
+  const size_t length_at = w.size();
+  w.u32(0);
+  payload();
+  const size_t length = w.size() - length_at - 4;
+  if (length > max_record_bytes) refuse(section_name(tag) + " is larger than a record may be");
+  w.patch_u32(length_at, uint32_t(length));
+}
+
+// Header and sections up to, not including, the seal.
+std::vector<uint8_t> write_sealed_part(const signature_record &r) {
+  check_bounds(r);
+  std::vector<uint8_t> out;
+  byte_writer w(out);
+  w.bytes(magic);
+  w.u16(format_major);
+  w.u16(format_minor);
+  section(w, tag_ink, [&] {
+    const auto &ink = r.ink;
+    w.u32(ink.channels);
+    w.u32(ink.pad_width);
+    w.u32(ink.pad_height);
+    w.u32(ink.pad_resolution);
+    w.u32(uint32_t(ink.strokes.size()));
+    for (const auto &stroke : ink.strokes) {
+      w.u32(uint32_t(stroke.points.size()));
+      for (const auto &pt : stroke.points) {
+        w.f64(pt.x);
+        w.f64(pt.y);
+        if (ink.channels & quillmere::ink::channel_pressure) w.f32(pt.pressure);
+        if (ink.channels & quillmere::ink::channel_time) w.u32(pt.time_ms);
+      }
+    }
+  });
+  section(w, tag_signer, [&] {
+    w.i64(r.captured_at_ms);
+    w.i32(r.utc_offset_minutes);
+    w.text(r.who);
+    w.text(r.why);
+  });
+  section(w, tag_device, [&] {
+    w.text(r.pad_name);
+    w.text(r.pad_serial);
+    w.text(r.computer_name);
+    w.text(r.application);
+  });
+  if (!r.extra_data.empty()) {
+    section(w, tag_extra, [&] {
+      w.u32(uint32_t(r.extra_data.size()));
+      for (const extra_item &item : r.extra_data) {
+        w.text(item.key);
+        w.text(item.value);
+      }
+    });
+  }
+  if (r.digest) {
+    section(w, tag_digest, [&] {
+      w.u32(r.digest->hash_type);
+      w.u32(uint32_t(r.digest->digest.size()));
+      w.bytes(r.digest->digest);
+    });
+  }
+  for (const later_section &s : r.later_sections) section(w, s.tag, [&] { w.bytes(s.payload); });
+  return out;
+}
+
+}  // namespace
+}  // namespace detail
+
+using namespace detail;
+
+result<std::vector<uint8_t>> write_signature(const signature_record &record) {
+  try {
+    std::vector<uint8_t> out = write_sealed_part(record);
+    byte_writer w(out);
+    if (record.seal) {
+      section(w, tag_seal, [&] {
+        w.u32(record.seal->digest_type);
+        w.u32(uint32_t(record.seal->mac.size()));
+        w.bytes(record.seal->mac);
+      });
+    }
+    std::array<uint8_t, check_bytes> check{};
+    if (EVP_Digest(out.data(), out.size(), check.data(), nullptr, EVP_sha256(), nullptr) != 1)
+      refuse("SHA-256 of the check value failed");
+    w.u16(tag_check);
+    w.u32(uint32_t(check_bytes));
+    w.bytes(check);
+    if (out.size() > max_record_bytes)
+      refuse("record of " + std::to_string(out.size()) + " bytes, more than " + std::to_string(max_record_bytes));
+    return {std::move(out), {}};
+  } catch (const refusal &e) {
+    return result<std::vector<uint8_t>>::failure(e.what());
+  } catch (const std::bad_alloc &) {
+    return result<std::vector<uint8_t>>::failure("out of memory");
+  }
+}
+
+result<std::vector<uint8_t>> sealed_bytes(const signature_record &record) {
+  try {
+    // Not the header: a record a later minor version wrote stays sealed when
+    // this one writes it back with its own version number.
+    std::vector<uint8_t> out = write_sealed_part(record);
+    out.erase(out.begin(), out.begin() + header_bytes);
+    return {std::move(out), {}};
+  } catch (const refusal &e) {
+    return result<std::vector<uint8_t>>::failure(e.what());
+  } catch (const std::bad_alloc &) {
+    return result<std::vector<uint8_t>>::failure("out of memory");
+  }
+}
+
+}  // namespace quillmere::sigdata

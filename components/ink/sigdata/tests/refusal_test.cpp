@@ -1,0 +1,214 @@
+// Stored bytes the reader refuses, each with a text that says what and
+// where; records the writer refuses; a failed read leaves its target as it
+// was; sections of a later version are skipped, kept and written back.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "sigdata_testing.h"
+
+namespace quillmere::sigdata {
+namespace {
+
+using namespace testing;
+using bytes_t = std::vector<uint8_t>;
+
+signature_record one_empty_stroke() {
+  signature_record r;
+  r.ink.strokes.resize(1);
+  return r;
+}
+
+// Offsets in the ink payload: channels, width, height, resolution, stroke
+// count, then the first stroke's point count and its first point.
+constexpr size_t ink_strokes = 16, ink_first_points = 20, ink_first_x = 24, ink_first_pressure = 40;
+
+struct refusal_case {
+  const char *name;
+  std::function<signature_record()> record;
+  std::function<void(bytes_t &)> alter;
+  bool fresh_check;  // put a matching check value on the altered bytes
+  const char *error;  // a part of the error text
+};
+void PrintTo(const refusal_case &c, std::ostream *os) { *os << c.name; }
+
+
+const refusal_case refusals[] = {
+    {"altered_payload_fails_check", sample_record, [](bytes_t &b) { b[payload_of(b, 2) + 20] ^= 1; }, false,
+     "does not match: the data were altered"},
+    {"altered_check_value", sample_record, [](bytes_t &b) { b.back() ^= 0x80; }, false, "does not match"},
+    {"altered_seal_fails_check", sample_record, [](bytes_t &b) { b[payload_of(b, 0xFFFE) + 8] ^= 1; }, false,
+     "does not match"},
+    {"bad_magic", sample_record, [](bytes_t &b) { b[0] = 'X'; }, false, "no magic 'QMSD' at offset 0"},
+    {"newer_major_version", sample_record, [](bytes_t &b) { put_u16(b, 4, 2); }, false,
+     "version 2.0 is newer than this reader, which reads version 1.x"},
+    {"major_version_zero", sample_record, [](bytes_t &b) { put_u16(b, 4, 0); }, false,
+     "version 0.0 is not a version of this format"},
+    {"bytes_after_check_value", sample_record, [](bytes_t &b) { b.push_back(0); }, false,
+     "1 bytes after the check value"},
+    {"check_value_of_wrong_size", sample_record,
+     [](bytes_t &b) {
+       b.pop_back();
+       put_u32(b, find_section(b, 0xFFFF) + 2, 31);
+     },
+     false, "has 31 bytes, not 32"},
+    {"section_out_of_order", sample_record, [](bytes_t &b) { put_u16(b, 8, 4); }, true,
+     "section signer (0x0002) at offset 142 is out of order"},
+    {"section_twice", sample_record, [](bytes_t &b) { put_u16(b, find_section(b, 3), 2); }, true,
+     "is out of order: tags ascend, each at most once"},
+    {"no_ink_section",
+     sample_record,
+     [](bytes_t &b) {
+       const size_t signer = find_section(b, 2);
+       b.erase(b.begin() + 8, b.begin() + std::ptrdiff_t(signer));
+     },
+     true, "no ink (0x0001) section"},
+    {"unknown_channel_bits", sample_record, [](bytes_t &b) { put_u32(b, payload_of(b, 1), 7); }, true,
+     "section ink (0x0001) at offset 8: unknown channel bits 4"},
+    {"too_many_strokes", [] { return signature_record{}; },
+     [](bytes_t &b) { put_u32(b, payload_of(b, 1) + ink_strokes, 10'001); }, true, "10001 strokes, more than 10000"},
+    {"strokes_beyond_the_bytes", [] { return signature_record{}; },
+     [](bytes_t &b) { put_u32(b, payload_of(b, 1) + ink_strokes, 5); }, true, "ends early: 5 strokes"},
+    {"too_many_points", one_empty_stroke,
+     [](bytes_t &b) { put_u32(b, payload_of(b, 1) + ink_first_points, 1'000'001); }, true,
+     "stroke 0: more than 1000000 points"},
+    {"points_beyond_the_bytes", one_empty_stroke,
+     [](bytes_t &b) { put_u32(b, payload_of(b, 1) + ink_first_points, 3); }, true,
+     "ends early: stroke 0 of 3 points needs 48 bytes"},
+    {"coordinate_not_finite", sample_record,
+     [](bytes_t &b) { put_u32(b, payload_of(b, 1) + ink_first_x + 4, 0x7FF80000); }, true,
+     "stroke 0 point 0: a coordinate is not a finite number"},
+    {"pressure_above_one", sample_record,
+     [](bytes_t &b) { put_u32(b, payload_of(b, 1) + ink_first_pressure, 0x40000000); }, true,
+     "stroke 0 point 0: pressure outside 0..1"},
+    {"text_too_long", sample_record, [](bytes_t &b) { put_u32(b, payload_of(b, 2) + 12, 65'536); }, true,
+     "who has 65536 UTF-16 units, more than 65535"},
+    {"text_beyond_the_bytes", sample_record, [](bytes_t &b) { put_u32(b, payload_of(b, 2) + 12, 1000); }, true,
+     "ends early: who needs 2000 bytes at payload offset 16"},
+    {"too_many_extra_items", sample_record, [](bytes_t &b) { put_u32(b, payload_of(b, 4), 1025); }, true,
+     "1025 items, more than 1024"},
+    {"empty_extra_data_section", sample_record, [](bytes_t &b) { put_u32(b, payload_of(b, 4), 0); }, true,
+     "extra data (0x0004) at offset 364: no items"},
+    {"digest_too_long", sample_record, [](bytes_t &b) { put_u32(b, payload_of(b, 5) + 4, 65); }, true,
+     "digest of 65 bytes, not 1 to 64"},
+    {"empty_seal", sample_record, [](bytes_t &b) { put_u32(b, payload_of(b, 0xFFFE) + 4, 0); }, true,
+     "MAC of 0 bytes"},
+    {"payload_past_its_fields", sample_record,
+     [](bytes_t &b) {
+       const size_t device = find_section(b, 3), length = b[device + 2] | b[device + 3] << 8;
+       b.insert(b.begin() + std::ptrdiff_t(device + 6 + length), 0);
+       put_u32(b, device + 2, uint32_t(length + 1));
+     },
+     true, "has 1 bytes past its last field"},
+};
+
+class refused : public ::testing::TestWithParam<refusal_case> {};
+
+TEST_P(refused, with_a_text_that_says_what_and_where) {
+  bytes_t bytes = written(GetParam().record());
+  GetParam().alter(bytes);
+  if (GetParam().fresh_check) refresh_check(bytes);
+  result<signature_record> read = read_signature(bytes);
+  ASSERT_FALSE(read.ok());
+  EXPECT_NE(read.error.find(GetParam().error), std::string::npos) << read.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(stored_bytes, refused, ::testing::ValuesIn(refusals),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(refused, every_truncation_says_truncated) {
+  const bytes_t bytes = written(sample_record());
+  for (size_t size = 0; size < bytes.size(); ++size) {
+    result<signature_record> read = read_signature(std::span(bytes).first(size));
+    ASSERT_FALSE(read.ok()) << size;
+    ASSERT_NE(read.error.find("truncated"), std::string::npos) << size << ": " << read.error;
+  }
+}
+
+TEST(refused, every_flipped_bit) {
+  const bytes_t bytes = written(sample_record());
+  for (size_t bit = 0; bit < bytes.size() * 8; ++bit) {
+    bytes_t altered = bytes;
+    altered[bit / 8] ^= uint8_t(1u << bit % 8);
+    ASSERT_FALSE(read_signature(altered).ok()) << "bit " << bit;
+  }
+}
+
+TEST(refused, a_failed_read_leaves_the_record_as_it_was) {
+  const signature_record before = sample_record();
+  signature_record target = before;
+  bytes_t other = written(signature_record{});
+  other[10] ^= 1;
+  EXPECT_NE(assign_signature(other, target), "");
+  EXPECT_EQ(target, before);
+  other[10] ^= 1;
+  EXPECT_EQ(assign_signature(other, target), "");
+  EXPECT_EQ(target, signature_record{});
+}
+
+struct write_refusal_case {
+  const char *name;
+  std::function<void(signature_record &)> alter;
+  const char *error;
+};
+void PrintTo(const write_refusal_case &c, std::ostream *os) { *os << c.name; }
+
+
+const write_refusal_case write_refusals[] = {
+    {"coordinate_not_finite", [](signature_record &r) { r.ink.strokes[0].points[1].y = 1.0 / 0.0; },
+     "ink: stroke 0 point 1: a coordinate is not a finite number"},
+    {"pressure_below_zero", [](signature_record &r) { r.ink.strokes[0].points[0].pressure = -0.5f; },
+     "pressure outside 0..1"},
+    {"pressure_without_its_channel",
+     [](signature_record &r) {
+       r.ink.channels = quillmere::ink::channel_time;
+       r.ink.strokes[0].points[0].pressure = 0.5f;
+     },
+     "pressure other than 1 without the pressure channel"},
+    {"time_without_its_channel",
+     [](signature_record &r) { r.ink.channels = quillmere::ink::channel_pressure; },
+     "a time without the time channel"},
+    {"unknown_channel_bits", [](signature_record &r) { r.ink.channels |= 8; }, "unknown channel bits 8"},
+    {"too_many_strokes", [](signature_record &r) { r.ink.strokes.resize(10'001); }, "10001 strokes"},
+    {"text_too_long", [](signature_record &r) { r.why.assign(65'536, u'w'); }, "why has 65536 UTF-16 units"},
+    {"too_many_extra_items", [](signature_record &r) { r.extra_data.resize(1025); }, "1025 items"},
+    {"empty_digest", [](signature_record &r) { r.digest->digest.clear(); }, "bound digest has 0 bytes"},
+    {"mac_too_long", [](signature_record &r) { r.seal->mac.resize(65); }, "seal has 65 bytes"},
+    {"later_section_with_a_known_tag", [](signature_record &r) { r.later_sections = {{0x0005, {}}}; },
+     "later section bound digest (0x0005)"},
+    {"later_sections_not_ascending", [](signature_record &r) { r.later_sections = {{0x0009, {}}, {0x0008, {}}}; },
+     "later section later (0x0008)"},
+};
+
+class refused_write : public ::testing::TestWithParam<write_refusal_case> {};
+
+TEST_P(refused_write, with_a_text_that_says_what) {
+  signature_record record = sample_record();
+  GetParam().alter(record);
+  result<bytes_t> w = write_signature(record);
+  ASSERT_FALSE(w.ok());
+  EXPECT_NE(w.error.find(GetParam().error), std::string::npos) << w.error;
+  EXPECT_FALSE(sealed_bytes(record).ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(records, refused_write, ::testing::ValuesIn(write_refusals),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(later_version, sections_it_added_are_skipped_kept_and_written_back) {
+  const signature_record sample = sample_record();
+  bytes_t bytes = written(sample);
+  put_u16(bytes, 6, 7);  // written by version 1.7, with a section of tag 0x0100
+  insert_section(bytes, find_section(bytes, 0xFFFE), 0x0100, {0xDE, 0xAD});
+  result<signature_record> read = read_signature(bytes);
+  ASSERT_TRUE(read.ok()) << read.error;
+  signature_record expected = sample;
+  expected.later_sections = {{0x0100, {0xDE, 0xAD}}};
+  EXPECT_EQ(*read.value, expected);
+  // Written back by this version: the same sections, so the same sealed bytes.
+  const bytes_t again = written(*read.value);
+  EXPECT_EQ(again.size(), bytes.size());
+  EXPECT_TRUE(std::equal(bytes.begin() + 8, bytes.end() - 32, again.begin() + 8));
+}
+
+}  // namespace
+}  // namespace quillmere::sigdata
