@@ -6,6 +6,7 @@
 //   static std::span<const dispatch::member> members(); // its late-bound names
 #pragma once
 #include <new>
+#include <string>
 #include <string_view>
 #include <tuple>
 
@@ -89,7 +90,39 @@ class automation_object : public std::tuple_element_t<sizeof...(Interfaces) - 1,
     return reserved_slot(iid, Derived::source, operation);
   }
 
+  // What GetProperty/SetProperty offer beside a class's own named
+  // properties: each property of the member table, read or written by its
+  // name. A name that is not there, or cannot be read (written), is refused
+  // with a description naming it; the operation's own failure comes back
+  // as it is.
+  HRESULT get_member_property(REFIID iid, BSTR name, VARIANT *value) {
+    const HRESULT hr = dispatch::get_by_name(Derived::members(), static_cast<primary *>(this), name, value);
+    return refused_name(hr, iid, u"GetProperty", name);
+  }
+  HRESULT set_member_property(REFIID iid, BSTR name, const VARIANT &value) {
+    const HRESULT hr = dispatch::put_by_name(Derived::members(), static_cast<primary *>(this), name, value);
+    return refused_name(hr, iid, u"SetProperty", name);
+  }
+
+  static std::u16string text_of(BSTR s) {
+    return s ? std::u16string(reinterpret_cast<const char16_t *>(s), SysStringLen(s)) : std::u16string();
+  }
+  // Property names compare as Automation names do, without regard to case.
+  static bool is_name(BSTR name, const char16_t *wanted) {
+    return name && CompareStringOrdinal(name, -1, reinterpret_cast<LPCWCH>(wanted), -1, TRUE) == CSTR_EQUAL;
+  }
+
  private:
+  static HRESULT refused_name(HRESULT hr, REFIID iid, std::u16string_view operation, BSTR name) {
+    if (hr == DISP_E_UNKNOWNNAME)
+      return fail(hr, iid, std::u16string(operation) + u": no property \"" + text_of(name) + u"\"");
+    if (hr == DISP_E_MEMBERNOTFOUND)
+      return fail(hr, iid,
+                  std::u16string(operation) + u": the property \"" + text_of(name) + u"\" cannot be " +
+                      (operation == u"GetProperty" ? u"read" : u"written"));
+    return hr;
+  }
+
   LONG volatile refs_ = 1;
   module_lock lock_;
 };

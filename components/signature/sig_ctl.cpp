@@ -170,15 +170,13 @@ class sig_ctl final : public automation_object<sig_ctl, ISigCtl, ISigCtl2> {
   STDMETHODIMP SetProperty(BSTR name, VARIANT value, VARIANT_BOOL *done) override {
     if (done) *done = VARIANT_FALSE;
     HRESULT hr;
-    if (is_window_name(name)) {
+    if (is_name(name, u"hWnd")) {
       variant window;
       hr = dispatch::coerce(value, VT_UI8, *window.get());
       if (FAILED(hr)) return fail(hr, IID_ISigCtl, u"SetProperty: \"hWnd\" takes a window handle (VT_UI8)");
       state_.lock()->window = V_UI8(window.get());
-    } else {
-      hr = dispatch::put_by_name(members(), static_cast<ISigCtl *>(this), name, value);
-      if (hr == DISP_E_UNKNOWNNAME || hr == DISP_E_MEMBERNOTFOUND) return unknown_name(u"SetProperty", name, hr);
-      if (FAILED(hr)) return hr;
+    } else if (FAILED(hr = set_member_property(IID_ISigCtl, name, value))) {
+      return hr;
     }
     if (done) *done = VARIANT_TRUE;
     return S_OK;
@@ -186,14 +184,12 @@ class sig_ctl final : public automation_object<sig_ctl, ISigCtl, ISigCtl2> {
   STDMETHODIMP GetProperty(BSTR name, VARIANT *value) override {
     if (!value) return fail(E_POINTER, IID_ISigCtl, u"GetProperty: the out pointer is null");
     VariantInit(value);
-    if (is_window_name(name)) {
+    if (is_name(name, u"hWnd")) {
       V_VT(value) = VT_UI8;
       V_UI8(value) = state_.lock()->window;
       return S_OK;
     }
-    const HRESULT hr = dispatch::get_by_name(members(), static_cast<ISigCtl *>(this), name, value);
-    if (hr == DISP_E_UNKNOWNNAME || hr == DISP_E_MEMBERNOTFOUND) return unknown_name(u"GetProperty", name, hr);
-    return hr;
+    return get_member_property(IID_ISigCtl, name, value);
   }
 
   // ISigCtl2
@@ -206,17 +202,6 @@ class sig_ctl final : public automation_object<sig_ctl, ISigCtl, ISigCtl2> {
   }
 
  private:
-  static std::u16string text_of(BSTR s) {
-    return s ? std::u16string(reinterpret_cast<const char16_t *>(s), SysStringLen(s)) : std::u16string();
-  }
-  static bool is_window_name(BSTR name) {
-    return name && CompareStringOrdinal(name, -1, OLESTR("hWnd"), -1, TRUE) == CSTR_EQUAL;
-  }
-  HRESULT unknown_name(std::u16string_view operation, BSTR name, HRESULT hr) {
-    return fail(hr, IID_ISigCtl,
-                std::u16string(operation) + u": the control has no " + (hr == DISP_E_UNKNOWNNAME ? u"" : u"such ") +
-                    u"property \"" + text_of(name) + u"\"");
-  }
   template <class T> HRESULT read(T *out, T control_settings::*field, std::u16string_view operation) {
     if (!out) return fail(E_POINTER, IID_ISigCtl, std::u16string(operation) + u": the out pointer is null");
     *out = state_.lock().operator*().*field;

@@ -51,8 +51,6 @@ const position_case positions[] = {
     SIG(SigObj, ISigObj3, ISigObj3, 23, 3, ReadEncodedBitmap),
 
     SIG(DynamicCapture, IDynamicCapture2, IDynamicCapture, 0, 1, Capture),
-    SIG(DynamicCapture, IDynamicCapture2, IDynamicCapture, 0, 2, SetProperty),
-    SIG(DynamicCapture, IDynamicCapture2, IDynamicCapture, 0, 3, GetProperty),
 
     SIG(eSeal, IeSeal2, IeSeal, 0, 1, get_URL),
     SIG(eSeal, IeSeal2, IeSeal, 0, 2, put_URL),

@@ -125,6 +125,25 @@ TEST(Position, SigCtlOperationsByTheirEffect) {
   EXPECT_FALSE(take_error().present);
 }
 
+// DynamicCapture: 2 set a named property, 3 read one.
+TEST(Position, DynamicCapturePropertiesByTheirEffect) {
+  auto capture = signature_module().create<IDynamicCapture2>(CLSID_DynamicCapture);
+  ASSERT_TRUE(capture);
+  void *object = capture.get();
+  bstr name(u"Timeout");
+  VARIANT value{};
+  V_VT(&value) = VT_I4;
+  V_I4(&value) = 2500;
+  VARIANT_BOOL done = VARIANT_FALSE;
+  ASSERT_EQ(call_slot<&IDynamicCapture::SetProperty>(object, slot_of(0, 2), name.get(), value, &done), S_OK);
+  LONG timeout = 0;
+  ASSERT_EQ(capture->get_Timeout(&timeout), S_OK);
+  EXPECT_EQ(timeout, 2500);
+  variant read;
+  ASSERT_EQ(call_slot<&IDynamicCapture::GetProperty>(object, slot_of(0, 3), name.get(), read.get()), S_OK);
+  EXPECT_EQ(V_I4(read.get()), 2500);
+}
+
 // Key: 1 read the type, 2 set the key (type, optional material).
 TEST(Position, KeyOperationsByTheirEffect) {
   auto key = signature_module().create<IKey>(CLSID_Key);

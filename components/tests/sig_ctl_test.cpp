@@ -159,9 +159,9 @@ TEST(SigCtlByName, UnknownAndReadOnlyNamesAreRefusedWithTheirName) {
   auto control = new_control();
   variant read;
   EXPECT_EQ(get(control.get(), u"NoSuchSetting", read), DISP_E_UNKNOWNNAME);
-  EXPECT_EQ(take_error().description, u"GetProperty: the control has no property \"NoSuchSetting\"");
+  EXPECT_EQ(take_error().description, u"GetProperty: no property \"NoSuchSetting\"");
   EXPECT_EQ(set(control.get(), u"Version", long_value(1)), DISP_E_MEMBERNOTFOUND);
-  EXPECT_EQ(take_error().description, u"SetProperty: the control has no such property \"Version\"");
+  EXPECT_EQ(take_error().description, u"SetProperty: the property \"Version\" cannot be written");
   EXPECT_EQ(V_VT(read.get()), VT_EMPTY);
 }
 
