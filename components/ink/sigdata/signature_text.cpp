@@ -3,6 +3,7 @@
 // '=' padding, one line), so one signature has one text.
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <new>
 
 #include "signature_data.h"
@@ -19,9 +20,16 @@ constexpr size_t max_text_chars = (max_record_bytes + 2) / 3 * 4;
 }  // namespace
 
 std::string to_signature_text(std::span<const uint8_t> bytes) {
-  std::string text((bytes.size() + 2) / 3 * 4 + 1, '\0');  // EVP_EncodeBlock ends it with NUL
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text.data()), bytes.data(), int(bytes.size()));
-  text.resize(size_t(n));
+  // EVP_EncodeBlock counts in int: pieces of a multiple of 3 bytes encode
+  // to texts that simply follow one another.
+  constexpr size_t piece = 3 << 20;
+  std::string text((bytes.size() + 2) / 3 * 4 + 1, '\0');  // EVP_EncodeBlock ends with a NUL
+  size_t out = 0;
+  for (size_t at = 0; at < bytes.size(); at += piece) {
+    const size_t n = std::min(piece, bytes.size() - at);
+    out += size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text.data() + out), bytes.data() + at, int(n)));
+  }
+  text.resize(out);
   return text;
 }
 

@@ -119,6 +119,8 @@ void section(byte_writer &w, uint16_t tag, Payload payload) {
 std::vector<uint8_t> write_sealed_part(const signature_record &r) {
   check_bounds(r);
   std::vector<uint8_t> out;
+  // The ink is nearly all of a record: one allocation for it.
+  out.reserve(256 + r.ink.strokes.size() * 4 + r.ink.point_count() * point_bytes(r.ink.channels));
   byte_writer w(out);
   w.bytes(magic);
   w.u16(format_major);

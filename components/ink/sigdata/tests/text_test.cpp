@@ -73,5 +73,16 @@ TEST(signature_text, of_a_record_reads_back) {
   EXPECT_EQ(*decoded.value, bytes);
 }
 
+// The encoder works in pieces of 3 MiB; the text of more must not show the seams.
+TEST(signature_text, of_many_megabytes_reads_back) {
+  std::vector<uint8_t> bytes((7u << 20) + 1);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 131 + (i >> 11));
+  const std::string text = to_signature_text(bytes);
+  EXPECT_EQ(text.size(), (bytes.size() + 2) / 3 * 4);
+  result<std::vector<uint8_t>> decoded = from_signature_text(text);
+  ASSERT_TRUE(decoded.ok()) << decoded.error;
+  EXPECT_EQ(*decoded.value, bytes);
+}
+
 }  // namespace
 }  // namespace quillmere::sigdata
