@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "dispatch.h"
 #include "error_info.h"
+#include "guarded_state.h"
 #include "module.h"
 
 namespace quillmere::components {
@@ -102,6 +104,27 @@ class automation_object : public std::tuple_element_t<sizeof...(Interfaces) - 1,
   HRESULT set_member_property(REFIID iid, BSTR name, const VARIANT &value) {
     const HRESULT hr = dispatch::put_by_name(Derived::members(), static_cast<primary *>(this), name, value);
     return refused_name(hr, iid, u"SetProperty", name);
+  }
+
+  // The getters and setters of plain settings kept in a guarded_state:
+  // a read copies the field under the lock, a write replaces it.
+  template <class State, class T>
+  HRESULT read_setting(guarded_state<State> &state, T State::*field, T *out, REFIID iid, std::u16string_view operation) {
+    if (!out) return fail(E_POINTER, iid, std::u16string(operation) + u": the out pointer is null");
+    *out = (*state.lock()).*field;
+    return S_OK;
+  }
+  template <class State>
+  HRESULT read_setting(guarded_state<State> &state, std::u16string State::*field, BSTR *out, REFIID iid,
+                       std::u16string_view operation) {
+    if (!out) return fail(E_POINTER, iid, std::u16string(operation) + u": the out pointer is null");
+    const std::u16string text = (*state.lock()).*field;
+    *out = SysAllocStringLen(reinterpret_cast<const OLECHAR *>(text.data()), static_cast<UINT>(text.size()));
+    return *out ? S_OK : fail(E_OUTOFMEMORY, iid, std::u16string(operation) + u": out of memory");
+  }
+  template <class State, class T> static HRESULT write_setting(guarded_state<State> &state, T State::*field, T value) {
+    (*state.lock()).*field = std::move(value);
+    return S_OK;
   }
 
   static std::u16string text_of(BSTR s) {

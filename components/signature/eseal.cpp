@@ -1,5 +1,11 @@
-// The eSeal class: an electronic seal. Its operations come with a later
-// version; today each answers E_NOTIMPL with an error object naming it.
+// The eSeal class: an electronic seal. It keeps its settings (the URL of its
+// image, alignment, scale, transparency, image cache, name, and an
+// identifier made at its creation) and offers them by name; the image, its
+// size and the capture come with a later version and answer E_NOTIMPL with
+// an error object naming them.
+#include <string>
+#include <utility>
+
 #include "../common/automation_object.h"
 #include "classes.h"
 #include "quillmere/com/eseal.h"
@@ -9,6 +15,27 @@ namespace quillmere::components::signature {
 using namespace QmSigCOMLib;
 
 namespace {
+
+// A new identifier for each seal: a GUID's text.
+std::u16string new_identifier() {
+  GUID guid{};
+  if (FAILED(CoCreateGuid(&guid))) return {};
+  OLECHAR text[40] = {};
+  StringFromGUID2(guid, text, 40);
+  return reinterpret_cast<const char16_t *>(text);
+}
+
+struct seal_settings {
+  std::u16string url;  // a file: or data: URL of the seal image; empty: none
+  LONG h_align = 0;
+  LONG v_align = 0;
+  SHORT h_scale = 100;  // percent
+  SHORT v_scale = 100;
+  SHORT transparency = 0;  // percent
+  VARIANT_BOOL cache_image = VARIANT_FALSE;
+  std::u16string name;
+  std::u16string id = new_identifier();
+};
 
 class eseal final : public automation_object<eseal, IeSeal, IeSeal2> {
  public:
@@ -35,32 +62,66 @@ class eseal final : public automation_object<eseal, IeSeal, IeSeal2> {
     return table;
   }
 
-  // IeSeal
-  QM_NOT_YET(IeSeal, get_URL, (BSTR*))
-  QM_NOT_YET(IeSeal, put_URL, (BSTR))
-  QM_NOT_YET(IeSeal, get_HAlign, (LONG*))
-  QM_NOT_YET(IeSeal, put_HAlign, (LONG))
-  QM_NOT_YET(IeSeal, get_VAlign, (LONG*))
-  QM_NOT_YET(IeSeal, put_VAlign, (LONG))
-  QM_NOT_YET(IeSeal, get_HScale, (SHORT*))
-  QM_NOT_YET(IeSeal, put_HScale, (SHORT))
-  QM_NOT_YET(IeSeal, get_VScale, (SHORT*))
-  QM_NOT_YET(IeSeal, put_VScale, (SHORT))
-  QM_NOT_YET(IeSeal, get_Transparency, (SHORT*))
-  QM_NOT_YET(IeSeal, put_Transparency, (SHORT))
-  QM_NOT_YET(IeSeal, get_CacheImage, (VARIANT_BOOL*))
-  QM_NOT_YET(IeSeal, put_CacheImage, (VARIANT_BOOL))
+  // IeSeal. The numeric settings keep whatever value they are given (a
+  // renderer clamps them when it draws the seal).
+  STDMETHODIMP get_URL(BSTR *url) override { return read_setting(state_, &seal_settings::url, url, IID_IeSeal, u"get_URL"); }
+  STDMETHODIMP put_URL(BSTR url) override {
+    std::u16string text = text_of(url);
+    if (!text.empty() && !has_scheme(text, u"file:") && !has_scheme(text, u"data:"))
+      return fail(E_INVALIDARG, IID_IeSeal,
+                  u"put_URL: \"" + text + u"\" is neither a file: nor a data: URL (nothing is fetched from a network)");
+    return write_setting(state_, &seal_settings::url, std::move(text));
+  }
+  STDMETHODIMP get_HAlign(LONG *v) override { return read_setting(state_, &seal_settings::h_align, v, IID_IeSeal, u"get_HAlign"); }
+  STDMETHODIMP put_HAlign(LONG v) override { return write_setting(state_, &seal_settings::h_align, v); }
+  STDMETHODIMP get_VAlign(LONG *v) override { return read_setting(state_, &seal_settings::v_align, v, IID_IeSeal, u"get_VAlign"); }
+  STDMETHODIMP put_VAlign(LONG v) override { return write_setting(state_, &seal_settings::v_align, v); }
+  STDMETHODIMP get_HScale(SHORT *v) override { return read_setting(state_, &seal_settings::h_scale, v, IID_IeSeal, u"get_HScale"); }
+  STDMETHODIMP put_HScale(SHORT v) override { return write_setting(state_, &seal_settings::h_scale, v); }
+  STDMETHODIMP get_VScale(SHORT *v) override { return read_setting(state_, &seal_settings::v_scale, v, IID_IeSeal, u"get_VScale"); }
+  STDMETHODIMP put_VScale(SHORT v) override { return write_setting(state_, &seal_settings::v_scale, v); }
+  STDMETHODIMP get_Transparency(SHORT *v) override {
+    return read_setting(state_, &seal_settings::transparency, v, IID_IeSeal, u"get_Transparency");
+  }
+  STDMETHODIMP put_Transparency(SHORT v) override { return write_setting(state_, &seal_settings::transparency, v); }
+  STDMETHODIMP get_CacheImage(VARIANT_BOOL *v) override {
+    return read_setting(state_, &seal_settings::cache_image, v, IID_IeSeal, u"get_CacheImage");
+  }
+  STDMETHODIMP put_CacheImage(VARIANT_BOOL v) override { return write_setting(state_, &seal_settings::cache_image, v); }
   QM_NOT_YET(IeSeal, get_Width, (LONG*))
   QM_NOT_YET(IeSeal, get_Height, (LONG*))
-  QM_NOT_YET(IeSeal, get_Name, (BSTR*))
-  QM_NOT_YET(IeSeal, put_Name, (BSTR))
-  QM_NOT_YET(IeSeal, get_Id, (BSTR*))
+  STDMETHODIMP get_Name(BSTR *v) override { return read_setting(state_, &seal_settings::name, v, IID_IeSeal, u"get_Name"); }
+  STDMETHODIMP put_Name(BSTR v) override { return write_setting(state_, &seal_settings::name, text_of(v)); }
+  STDMETHODIMP get_Id(BSTR *v) override { return read_setting(state_, &seal_settings::id, v, IID_IeSeal, u"get_Id"); }
   QM_NOT_YET(IeSeal, Capture, (ISigCtl*, LONG, VARIANT, VARIANT, VARIANT, VARIANT, LONG*))
-  QM_NOT_YET(IeSeal, SetProperty, (BSTR, VARIANT, VARIANT_BOOL*))
-  QM_NOT_YET(IeSeal, GetProperty, (BSTR, VARIANT*))
+  // Every setting by its name.
+  STDMETHODIMP SetProperty(BSTR name, VARIANT value, VARIANT_BOOL *done) override {
+    if (done) *done = VARIANT_FALSE;
+    const HRESULT hr = set_member_property(IID_IeSeal, name, value);
+    if (SUCCEEDED(hr) && done) *done = VARIANT_TRUE;
+    return hr;
+  }
+  STDMETHODIMP GetProperty(BSTR name, VARIANT *value) override {
+    if (!value) return fail(E_POINTER, IID_IeSeal, u"GetProperty: the out pointer is null");
+    VariantInit(value);
+    return get_member_property(IID_IeSeal, name, value);
+  }
   // IeSeal2
   QM_NOT_YET(IeSeal2, get_ImageData, (VARIANT*))
   QM_NOT_YET(IeSeal2, put_ImageData, (VARIANT))
+
+ private:
+  static bool has_scheme(const std::u16string &url, std::u16string_view scheme) {
+    if (url.size() < scheme.size()) return false;
+    for (size_t i = 0; i < scheme.size(); ++i) {
+      char16_t c = url[i];
+      if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+      if (c != scheme[i]) return false;
+    }
+    return true;
+  }
+
+  guarded_state<seal_settings> state_;
 };
 
 }  // namespace

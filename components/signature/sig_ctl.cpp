@@ -68,43 +68,43 @@ class sig_ctl final : public automation_object<sig_ctl, ISigCtl, ISigCtl2> {
   }
 
   // ISigCtl
-  STDMETHODIMP get_BackColor(LONG *v) override { return read(v, &control_settings::back_color, u"get_BackColor"); }
-  STDMETHODIMP put_BackColor(LONG v) override { return write(v, &control_settings::back_color); }
-  STDMETHODIMP get_ForeColor(LONG *v) override { return read(v, &control_settings::fore_color, u"get_ForeColor"); }
-  STDMETHODIMP put_ForeColor(LONG v) override { return write(v, &control_settings::fore_color); }
+  STDMETHODIMP get_BackColor(LONG *v) override { return read_setting(state_, &control_settings::back_color, v, IID_ISigCtl, u"get_BackColor"); }
+  STDMETHODIMP put_BackColor(LONG v) override { return write_setting(state_, &control_settings::back_color, v); }
+  STDMETHODIMP get_ForeColor(LONG *v) override { return read_setting(state_, &control_settings::fore_color, v, IID_ISigCtl, u"get_ForeColor"); }
+  STDMETHODIMP put_ForeColor(LONG v) override { return write_setting(state_, &control_settings::fore_color, v); }
   STDMETHODIMP get_BorderStyle(LONG *v) override {
-    return read(v, &control_settings::border_style, u"get_BorderStyle");
+    return read_setting(state_, &control_settings::border_style, v, IID_ISigCtl, u"get_BorderStyle");
   }
-  STDMETHODIMP put_BorderStyle(LONG v) override { return write(v, &control_settings::border_style); }
+  STDMETHODIMP put_BorderStyle(LONG v) override { return write_setting(state_, &control_settings::border_style, v); }
   STDMETHODIMP get_BorderColor(LONG *v) override {
-    return read(v, &control_settings::border_color, u"get_BorderColor");
+    return read_setting(state_, &control_settings::border_color, v, IID_ISigCtl, u"get_BorderColor");
   }
-  STDMETHODIMP put_BorderColor(LONG v) override { return write(v, &control_settings::border_color); }
+  STDMETHODIMP put_BorderColor(LONG v) override { return write_setting(state_, &control_settings::border_color, v); }
   STDMETHODIMP get_BorderWidth(LONG *v) override {
-    return read(v, &control_settings::border_width, u"get_BorderWidth");
+    return read_setting(state_, &control_settings::border_width, v, IID_ISigCtl, u"get_BorderWidth");
   }
-  STDMETHODIMP put_BorderWidth(LONG v) override { return write(v, &control_settings::border_width); }
-  STDMETHODIMP get_Enabled(VARIANT_BOOL *v) override { return read(v, &control_settings::enabled, u"get_Enabled"); }
+  STDMETHODIMP put_BorderWidth(LONG v) override { return write_setting(state_, &control_settings::border_width, v); }
+  STDMETHODIMP get_Enabled(VARIANT_BOOL *v) override { return read_setting(state_, &control_settings::enabled, v, IID_ISigCtl, u"get_Enabled"); }
   STDMETHODIMP put_Enabled(VARIANT_BOOL v) override {
-    return write(v ? VARIANT_TRUE : VARIANT_FALSE, &control_settings::enabled);
+    return write_setting(state_, &control_settings::enabled, v ? VARIANT_TRUE : VARIANT_FALSE);
   }
-  STDMETHODIMP get_Caption(BSTR *v) override { return read_text(v, &control_settings::caption, u"get_Caption"); }
-  STDMETHODIMP put_Caption(BSTR v) override { return write(text_of(v), &control_settings::caption); }
-  STDMETHODIMP get_InkColor(LONG *v) override { return read(v, &control_settings::ink_color, u"get_InkColor"); }
-  STDMETHODIMP put_InkColor(LONG v) override { return write(v, &control_settings::ink_color); }
-  STDMETHODIMP get_InkWidth(FLOAT *v) override { return read(v, &control_settings::ink_width, u"get_InkWidth"); }
+  STDMETHODIMP get_Caption(BSTR *v) override { return read_setting(state_, &control_settings::caption, v, IID_ISigCtl, u"get_Caption"); }
+  STDMETHODIMP put_Caption(BSTR v) override { return write_setting(state_, &control_settings::caption, text_of(v)); }
+  STDMETHODIMP get_InkColor(LONG *v) override { return read_setting(state_, &control_settings::ink_color, v, IID_ISigCtl, u"get_InkColor"); }
+  STDMETHODIMP put_InkColor(LONG v) override { return write_setting(state_, &control_settings::ink_color, v); }
+  STDMETHODIMP get_InkWidth(FLOAT *v) override { return read_setting(state_, &control_settings::ink_width, v, IID_ISigCtl, u"get_InkWidth"); }
   STDMETHODIMP put_InkWidth(FLOAT v) override {
     if (!(v >= 0.0f && v <= 100.0f))
       return fail(E_INVALIDARG, IID_ISigCtl, u"put_InkWidth: the width must be 0 to 100 millimetres");
-    return write(v, &control_settings::ink_width);
+    return write_setting(state_, &control_settings::ink_width, v);
   }
-  STDMETHODIMP get_Zoom(LONG *v) override { return read(v, &control_settings::zoom, u"get_Zoom"); }
-  STDMETHODIMP put_Zoom(LONG v) override { return write(v, &control_settings::zoom); }
+  STDMETHODIMP get_Zoom(LONG *v) override { return read_setting(state_, &control_settings::zoom, v, IID_ISigCtl, u"get_Zoom"); }
+  STDMETHODIMP put_Zoom(LONG v) override { return write_setting(state_, &control_settings::zoom, v); }
   STDMETHODIMP get_DisplayMode(LONG *v) override {
-    return read(v, &control_settings::display_mode, u"get_DisplayMode");
+    return read_setting(state_, &control_settings::display_mode, v, IID_ISigCtl, u"get_DisplayMode");
   }
-  STDMETHODIMP put_DisplayMode(LONG v) override { return write(v, &control_settings::display_mode); }
-  STDMETHODIMP put_Licence(BSTR v) override { return write(text_of(v), &control_settings::licence); }
+  STDMETHODIMP put_DisplayMode(LONG v) override { return write_setting(state_, &control_settings::display_mode, v); }
+  STDMETHODIMP put_Licence(BSTR v) override { return write_setting(state_, &control_settings::licence, text_of(v)); }
 
   STDMETHODIMP get_Signature(ISigObj **out) override {
     if (!out) return fail(E_POINTER, IID_ISigCtl, u"get_Signature: the out pointer is null");
@@ -194,30 +194,14 @@ class sig_ctl final : public automation_object<sig_ctl, ISigCtl, ISigCtl2> {
 
   // ISigCtl2
   STDMETHODIMP get_CaptureTimeout(LONG *v) override {
-    return read(v, &control_settings::capture_timeout, u"get_CaptureTimeout");
+    return read_setting(state_, &control_settings::capture_timeout, v, IID_ISigCtl2, u"get_CaptureTimeout");
   }
   STDMETHODIMP put_CaptureTimeout(LONG v) override {
     if (v < 0) return fail(E_INVALIDARG, IID_ISigCtl2, u"put_CaptureTimeout: the timeout must be 0 (none) or more milliseconds");
-    return write(v, &control_settings::capture_timeout);
+    return write_setting(state_, &control_settings::capture_timeout, v);
   }
 
  private:
-  template <class T> HRESULT read(T *out, T control_settings::*field, std::u16string_view operation) {
-    if (!out) return fail(E_POINTER, IID_ISigCtl, std::u16string(operation) + u": the out pointer is null");
-    *out = state_.lock().operator*().*field;
-    return S_OK;
-  }
-  HRESULT read_text(BSTR *out, std::u16string control_settings::*field, std::u16string_view operation) {
-    if (!out) return fail(E_POINTER, IID_ISigCtl, std::u16string(operation) + u": the out pointer is null");
-    const std::u16string text = state_.lock().operator*().*field;
-    *out = SysAllocStringLen(reinterpret_cast<const OLECHAR *>(text.data()), static_cast<UINT>(text.size()));
-    return *out ? S_OK : fail(E_OUTOFMEMORY, IID_ISigCtl, std::u16string(operation) + u": out of memory");
-  }
-  template <class T> HRESULT write(T value, T control_settings::*field) {
-    state_.lock().operator*().*field = std::move(value);
-    return S_OK;
-  }
-
   guarded_state<control_settings> state_;
 };
 

@@ -144,6 +144,63 @@ TEST(Position, DynamicCapturePropertiesByTheirEffect) {
   EXPECT_EQ(V_I4(read.get()), 2500);
 }
 
+// eSeal: each numeric setting written through its slot reads back through
+// the slot of its getter, unchanged whatever its value.
+TEST(Position, ESealSettingsByTheirEffect) {
+  auto seal = signature_module().create<IeSeal2>(CLSID_eSeal);
+  ASSERT_TRUE(seal);
+  void *object = seal.get();
+  for (LONG value : {LONG(-2147483647 - 1), LONG(-1), LONG(7), LONG(2147483647)}) {
+    LONG read = 0;
+    ASSERT_EQ(call_slot<&IeSeal::put_HAlign>(object, slot_of(0, 4), value), S_OK);
+    ASSERT_EQ(call_slot<&IeSeal::get_HAlign>(object, slot_of(0, 3), &read), S_OK);
+    EXPECT_EQ(read, value);
+    ASSERT_EQ(call_slot<&IeSeal::put_VAlign>(object, slot_of(0, 6), LONG(value ^ 1)), S_OK);
+    ASSERT_EQ(call_slot<&IeSeal::get_VAlign>(object, slot_of(0, 5), &read), S_OK);
+    EXPECT_EQ(read, value ^ 1);
+  }
+  for (SHORT value : {SHORT(-32768), SHORT(-1), SHORT(250), SHORT(32767)}) {
+    SHORT read = 0;
+    ASSERT_EQ(call_slot<&IeSeal::put_HScale>(object, slot_of(0, 8), value), S_OK);
+    ASSERT_EQ(call_slot<&IeSeal::get_HScale>(object, slot_of(0, 7), &read), S_OK);
+    EXPECT_EQ(read, value);
+    ASSERT_EQ(call_slot<&IeSeal::put_VScale>(object, slot_of(0, 10), SHORT(value ^ 2)), S_OK);
+    ASSERT_EQ(call_slot<&IeSeal::get_VScale>(object, slot_of(0, 9), &read), S_OK);
+    EXPECT_EQ(read, SHORT(value ^ 2));
+    ASSERT_EQ(call_slot<&IeSeal::put_Transparency>(object, slot_of(0, 12), SHORT(value ^ 4)), S_OK);
+    ASSERT_EQ(call_slot<&IeSeal::get_Transparency>(object, slot_of(0, 11), &read), S_OK);
+    EXPECT_EQ(read, SHORT(value ^ 4));
+  }
+  VARIANT_BOOL cache = VARIANT_FALSE;
+  ASSERT_EQ(call_slot<&IeSeal::put_CacheImage>(object, slot_of(0, 14), VARIANT_BOOL(VARIANT_TRUE)), S_OK);
+  ASSERT_EQ(call_slot<&IeSeal::get_CacheImage>(object, slot_of(0, 13), &cache), S_OK);
+  EXPECT_EQ(cache, VARIANT_TRUE);
+
+  bstr text(u"file:///seal.png");
+  ASSERT_EQ(call_slot<&IeSeal::put_URL>(object, slot_of(0, 2), text.get()), S_OK);
+  bstr read_url;
+  ASSERT_EQ(call_slot<&IeSeal::get_URL>(object, slot_of(0, 1), read_url.put()), S_OK);
+  EXPECT_EQ(bstr_view(read_url.get()), u"file:///seal.png");
+  bstr name(u"Seal");
+  ASSERT_EQ(call_slot<&IeSeal::put_Name>(object, slot_of(0, 18), name.get()), S_OK);
+  bstr read_name;
+  ASSERT_EQ(call_slot<&IeSeal::get_Name>(object, slot_of(0, 17), read_name.put()), S_OK);
+  EXPECT_EQ(bstr_view(read_name.get()), u"Seal");
+  bstr id;
+  ASSERT_EQ(call_slot<&IeSeal::get_Id>(object, slot_of(0, 19), id.put()), S_OK);
+  EXPECT_EQ(SysStringLen(id.get()), 38u);
+
+  bstr property(u"HScale");
+  VARIANT value{};
+  V_VT(&value) = VT_I2;
+  V_I2(&value) = 42;
+  VARIANT_BOOL done = VARIANT_FALSE;
+  ASSERT_EQ(call_slot<&IeSeal::SetProperty>(object, slot_of(0, 21), property.get(), value, &done), S_OK);
+  variant read;
+  ASSERT_EQ(call_slot<&IeSeal::GetProperty>(object, slot_of(0, 22), property.get(), read.get()), S_OK);
+  EXPECT_EQ(V_I2(read.get()), 42);
+}
+
 // Key: 1 read the type, 2 set the key (type, optional material).
 TEST(Position, KeyOperationsByTheirEffect) {
   auto key = signature_module().create<IKey>(CLSID_Key);
