@@ -1,6 +1,22 @@
-// The SigObj class: one signature. Its operations come with a later
-// version; today each answers E_NOTIMPL with an error object naming it.
+// The SigObj class: one signature, held as a record of the signature data
+// format (components/ink/sigdata): its stored bytes and text, its ink as
+// InkML, who, why, when, the capture facts and the extra data. A refused
+// write leaves the object as it was. The checks, the crossing-out and the
+// rendering come with a later version and answer E_NOTIMPL with an error
+// object naming them.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "../common/automation_object.h"
+#include "../common/decimal.h"
+#include "inkml.h"
+#include "signature_data.h"
 #include "classes.h"
 #include "quillmere/com/sigobj.h"
 
@@ -42,34 +58,306 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
   }
 
   // ISigObj
-  QM_NOT_YET(ISigObj, get_SigData, (VARIANT*))
-  QM_NOT_YET(ISigObj, put_SigData, (VARIANT))
-  QM_NOT_YET(ISigObj, put_SigText, (BSTR))
-  QM_NOT_YET(ISigObj, get_SigText, (BSTR*))
-  QM_NOT_YET(ISigObj, get_IsCaptured, (VARIANT_BOOL*))
-  QM_NOT_YET(ISigObj, get_Width, (LONG*))
-  QM_NOT_YET(ISigObj, get_Height, (LONG*))
-  QM_NOT_YET(ISigObj, get_Who, (BSTR*))
-  QM_NOT_YET(ISigObj, get_Why, (BSTR*))
-  QM_NOT_YET(ISigObj, get_When, (LONG, DATE*))
-  QM_NOT_YET(ISigObj, get_AdditionalData, (LONG, VARIANT*))
-  QM_NOT_YET(ISigObj, get_Ink, (BSTR*))
-  QM_NOT_YET(ISigObj, put_Ink, (BSTR))
-  QM_NOT_YET(ISigObj, Clear, ())
+  STDMETHODIMP get_SigData(VARIANT *data) override {
+    if (!data) return fail(E_POINTER, IID_ISigObj, u"get_SigData: the out pointer is null");
+    VariantInit(data);
+    std::optional<sigdata::signature_record> record = state_.lock()->record;
+    if (!record) return S_OK;  // VT_EMPTY: no signature
+    auto bytes = sigdata::write_signature(*record);
+    if (!bytes) return fail(E_UNEXPECTED, IID_ISigObj, u"get_SigData: " + widen(bytes.error));
+    return byte_array(*bytes.value, data, u"get_SigData");
+  }
+  STDMETHODIMP put_SigData(VARIANT data) override {
+    const VARIANT &v = dispatch::unwrap(data);
+    if (V_VT(&v) == VT_EMPTY || V_VT(&v) == VT_NULL) return Clear();
+    std::vector<uint8_t> bytes;
+    if (const HRESULT hr = bytes_of(v, bytes); FAILED(hr))
+      return fail(hr, IID_ISigObj, u"put_SigData: the data must be an array of bytes");
+    return assign(bytes, u"put_SigData");
+  }
+  STDMETHODIMP put_SigText(BSTR text) override {
+    const std::u16string t = text_of(text);
+    if (t.empty()) return Clear();
+    std::string ascii;
+    for (char16_t c : t) {
+      if (c > 0x7F) return fail(E_INVALIDARG, IID_ISigObj, u"put_SigText: the text is not base64");
+      ascii += static_cast<char>(c);
+    }
+    auto bytes = sigdata::from_signature_text(ascii);
+    if (!bytes) return fail(E_INVALIDARG, IID_ISigObj, u"put_SigText: " + widen(bytes.error));
+    return assign(*bytes.value, u"put_SigText");
+  }
+  STDMETHODIMP get_SigText(BSTR *text) override {
+    if (!text) return fail(E_POINTER, IID_ISigObj, u"get_SigText: the out pointer is null");
+    *text = nullptr;
+    std::optional<sigdata::signature_record> record = state_.lock()->record;
+    if (!record) return S_OK;
+    auto bytes = sigdata::write_signature(*record);
+    if (!bytes) return fail(E_UNEXPECTED, IID_ISigObj, u"get_SigText: " + widen(bytes.error));
+    return new_text(widen(sigdata::to_signature_text(*bytes.value)), text, u"get_SigText");
+  }
+  STDMETHODIMP get_IsCaptured(VARIANT_BOOL *captured) override {
+    if (!captured) return fail(E_POINTER, IID_ISigObj, u"get_IsCaptured: the out pointer is null");
+    const auto state = state_.lock();
+    *captured = state->record && state->record->ink.point_count() > 0 ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+  STDMETHODIMP get_Width(LONG *width) override { return extent(width, true, u"get_Width"); }
+  STDMETHODIMP get_Height(LONG *height) override { return extent(height, false, u"get_Height"); }
+  STDMETHODIMP get_Who(BSTR *who) override { return record_text(who, &sigdata::signature_record::who, u"get_Who"); }
+  STDMETHODIMP get_Why(BSTR *why) override { return record_text(why, &sigdata::signature_record::why, u"get_Why"); }
+  STDMETHODIMP get_When(LONG which, DATE *when) override {
+    if (!when) return fail(E_POINTER, IID_ISigObj, u"get_When: the out pointer is null");
+    *when = 0;
+    if (which != when_utc && which != when_local)
+      return fail(E_INVALIDARG, IID_ISigObj, u"get_When: " + decimal(which) + u" is not a time of the signature (0 UTC, 1 local)");
+    const auto state = state_.lock();
+    if (!state->record || state->record->captured_at_ms == 0) return S_OK;  // 0.0: unknown
+    int64_t ms = state->record->captured_at_ms;
+    if (which == when_local) ms += int64_t(state->record->utc_offset_minutes) * 60'000;
+    // DATE counts days from 1899-12-30; the Unix epoch is day 25569.
+    *when = 25569.0 + static_cast<double>(ms) / 86'400'000.0;
+    return S_OK;
+  }
+  STDMETHODIMP get_AdditionalData(LONG which, VARIANT *data) override {
+    if (!data) return fail(E_POINTER, IID_ISigObj, u"get_AdditionalData: the out pointer is null");
+    VariantInit(data);
+    std::optional<sigdata::signature_record> record = state_.lock()->record;
+    if (which < 0 || which > fact_last)
+      return fail(E_INVALIDARG, IID_ISigObj,
+                  u"get_AdditionalData: " + decimal(which) + u" is not a capture fact (0 to " + decimal(fact_last) + u")");
+    if (!record) return S_OK;  // VT_EMPTY: no signature
+    const sigdata::signature_record &r = *record;
+    auto number = [&](LONG n) {
+      V_VT(data) = VT_I4;
+      V_I4(data) = n;
+      return S_OK;
+    };
+    switch (which) {
+      case fact_pad_name: return text_variant(r.pad_name, data);
+      case fact_pad_serial: return text_variant(r.pad_serial, data);
+      case fact_pad_resolution: return number(static_cast<LONG>(r.ink.pad_resolution));
+      case fact_point_count: return number(static_cast<LONG>(r.ink.point_count()));
+      case fact_stroke_count: return number(static_cast<LONG>(r.ink.strokes.size()));
+      case fact_hash_type: return r.digest ? number(static_cast<LONG>(r.digest->hash_type)) : S_OK;
+      case fact_signed_digest: return r.digest ? byte_array(r.digest->digest, data, u"get_AdditionalData") : S_OK;
+      case fact_computer_name: return text_variant(r.computer_name, data);
+      case fact_application: return text_variant(r.application, data);
+      case fact_utc_offset: return number(r.utc_offset_minutes);
+      case fact_pad_width: return number(static_cast<LONG>(r.ink.pad_width));
+      case fact_pad_height: return number(static_cast<LONG>(r.ink.pad_height));
+      default: return S_OK;
+    }
+  }
+  STDMETHODIMP get_Ink(BSTR *ink) override {
+    if (!ink) return fail(E_POINTER, IID_ISigObj, u"get_Ink: the out pointer is null");
+    *ink = nullptr;
+    std::optional<sigdata::signature_record> record = state_.lock()->record;
+    if (!record) return S_OK;
+    return new_text(widen(quillmere::ink::write_inkml(record->ink)), ink, u"get_Ink");
+  }
+  // New ink replaces the strokes (and the pad's extent) of the signature
+  // held, or makes a signature of them: a seal made before no longer holds.
+  STDMETHODIMP put_Ink(BSTR ink) override {
+    const std::u16string text = text_of(ink);
+    if (text.empty()) {
+      if (auto state = state_.lock(); state->record) state->record->ink = {};
+      return S_OK;
+    }
+    auto read = quillmere::ink::read_inkml(narrow(text));
+    if (!read) return fail(E_INVALIDARG, IID_ISigObj, u"put_Ink: " + widen(read.error));
+    auto state = state_.lock();
+    if (!state->record) state->record.emplace();
+    state->record->ink = std::move(*read.value);
+    return S_OK;
+  }
+  STDMETHODIMP Clear() override {
+    std::optional<sigdata::signature_record> gone;
+    std::swap(state_.lock()->record, gone);
+    return S_OK;
+  }
   QM_NOT_YET(ISigObj, CheckIntegrity, (VARIANT, LONG*))
   QM_NOT_YET(ISigObj, CheckSignedData, (IHash*, LONG*))
   QM_NOT_YET(ISigObj, Render, (LONG, LONG, LONG, LONG, FLOAT, LONG, SHORT, SHORT, SHORT))
   QM_NOT_YET(ISigObj, RenderRect, (LONG, LONG, LONG, LONG, LONG, LONG, FLOAT, LONG, LONG, SHORT, SHORT))
   // ISigObj2
   QM_NOT_YET(ISigObj2, get_CrossedOut, (VARIANT_BOOL*))
-  QM_NOT_YET(ISigObj2, get_ExtraData, (BSTR, BSTR*))
-  QM_NOT_YET(ISigObj2, put_ExtraData, (BSTR, BSTR))
-  QM_NOT_YET(ISigObj2, SetProperty, (BSTR, VARIANT, VARIANT_BOOL*))
-  QM_NOT_YET(ISigObj2, GetProperty, (BSTR, VARIANT*))
+  STDMETHODIMP get_ExtraData(BSTR key, BSTR *value) override {
+    if (!value) return fail(E_POINTER, IID_ISigObj2, u"get_ExtraData: the out pointer is null");
+    *value = nullptr;
+    const std::u16string k = text_of(key);
+    std::optional<std::u16string> found;
+    {
+      const auto state = state_.lock();
+      if (state->record)
+        for (const auto &item : state->record->extra_data)
+          if (item.key == k) found = item.value;
+    }
+    return found ? new_text(*found, value, u"get_ExtraData") : S_OK;  // null: no such key
+  }
+  // A new key goes after the others; a null value removes the key.
+  STDMETHODIMP put_ExtraData(BSTR key, BSTR value) override {
+    const std::u16string k = text_of(key);
+    if (k.empty()) return fail(E_INVALIDARG, IID_ISigObj2, u"put_ExtraData: the key is empty");
+    if (k.size() > sigdata::max_text_units || SysStringLen(value) > sigdata::max_text_units)
+      return fail(E_INVALIDARG, IID_ISigObj2, u"put_ExtraData: a key or value is longer than 65,535 characters");
+    auto state = state_.lock();
+    if (!state->record) state->record.emplace();
+    auto &items = state->record->extra_data;
+    const auto at = std::find_if(items.begin(), items.end(), [&](const auto &item) { return item.key == k; });
+    if (!value) {
+      if (at != items.end()) items.erase(at);
+    } else if (at != items.end()) {
+      at->value = text_of(value);
+    } else if (items.size() >= sigdata::max_extra_items) {
+      return fail(E_INVALIDARG, IID_ISigObj2, u"put_ExtraData: a signature holds at most 1,024 extra data");
+    } else {
+      items.push_back({k, text_of(value)});
+    }
+    return S_OK;
+  }
+  // Every property above by its name.
+  STDMETHODIMP SetProperty(BSTR name, VARIANT value, VARIANT_BOOL *done) override {
+    if (done) *done = VARIANT_FALSE;
+    const HRESULT hr = set_member_property(IID_ISigObj2, name, value);
+    if (SUCCEEDED(hr) && done) *done = VARIANT_TRUE;
+    return hr;
+  }
+  STDMETHODIMP GetProperty(BSTR name, VARIANT *value) override {
+    if (!value) return fail(E_POINTER, IID_ISigObj2, u"GetProperty: the out pointer is null");
+    VariantInit(value);
+    return get_member_property(IID_ISigObj2, name, value);
+  }
   // ISigObj3
   QM_NOT_YET(ISigObj3, RenderBitmap, (BSTR, LONG, LONG, BSTR, FLOAT, LONG, LONG, FLOAT, FLOAT, LONG, VARIANT*))
   QM_RESERVED(ISigObj3, Reserved2)
   QM_NOT_YET(ISigObj3, ReadEncodedBitmap, (VARIANT, LONG*))
+
+ private:
+  // The selectors of get_When and get_AdditionalData.
+  enum : LONG { when_utc = 0, when_local = 1 };
+  enum : LONG {
+    fact_pad_name = 0,
+    fact_pad_serial = 1,
+    fact_pad_resolution = 2,
+    fact_point_count = 3,
+    fact_stroke_count = 4,
+    fact_hash_type = 5,
+    fact_signed_digest = 6,
+    fact_computer_name = 7,
+    fact_application = 8,
+    fact_utc_offset = 9,
+    fact_pad_width = 10,
+    fact_pad_height = 11,
+    fact_last = fact_pad_height,
+  };
+
+  struct held_signature {
+    std::optional<sigdata::signature_record> record;  // none: the object holds no signature
+  };
+
+  // Reads stored bytes into the object; on a refusal it is as it was.
+  HRESULT assign(std::span<const uint8_t> bytes, std::u16string_view operation) {
+    auto read = sigdata::read_signature(bytes);
+    if (!read) return fail(E_INVALIDARG, IID_ISigObj, std::u16string(operation) + u": " + widen(read.error));
+    std::optional<sigdata::signature_record> incoming(std::move(*read.value));
+    std::swap(state_.lock()->record, incoming);
+    return S_OK;
+  }
+  // The signature's size in pad units: the pad's extent, or the strokes' when the pad gave none.
+  HRESULT extent(LONG *out, bool width, std::u16string_view operation) {
+    if (!out) return fail(E_POINTER, IID_ISigObj, std::u16string(operation) + u": the out pointer is null");
+    *out = 0;
+    const auto state = state_.lock();
+    if (!state->record) return S_OK;
+    const quillmere::ink::ink &ink = state->record->ink;
+    const uint32_t pad = width ? ink.pad_width : ink.pad_height;
+    if (pad) {
+      *out = static_cast<LONG>(pad);
+      return S_OK;
+    }
+    double low = 0, high = 0;
+    bool any = false;
+    for (const auto &stroke : ink.strokes)
+      for (const auto &p : stroke.points) {
+        const double v = width ? p.x : p.y;
+        low = any ? std::min(low, v) : v;
+        high = any ? std::max(high, v) : v;
+        any = true;
+      }
+    *out = any ? static_cast<LONG>(std::ceil(high - low)) : 0;
+    return S_OK;
+  }
+  HRESULT record_text(BSTR *out, std::u16string sigdata::signature_record::*field, std::u16string_view operation) {
+    if (!out) return fail(E_POINTER, IID_ISigObj, std::u16string(operation) + u": the out pointer is null");
+    *out = nullptr;
+    std::u16string text;
+    {
+      const auto state = state_.lock();
+      if (!state->record) return S_OK;  // null: no signature
+      text = (*state->record).*field;
+    }
+    return new_text(text, out, operation);
+  }
+  HRESULT new_text(const std::u16string &text, BSTR *out, std::u16string_view operation) {
+    *out = SysAllocStringLen(reinterpret_cast<const OLECHAR *>(text.data()), static_cast<UINT>(text.size()));
+    return *out ? S_OK : fail(E_OUTOFMEMORY, IID_ISigObj, std::u16string(operation) + u": out of memory");
+  }
+  static HRESULT text_variant(const std::u16string &text, VARIANT *out) {
+    BSTR copy = SysAllocStringLen(reinterpret_cast<const OLECHAR *>(text.data()), static_cast<UINT>(text.size()));
+    if (!copy) return E_OUTOFMEMORY;
+    V_VT(out) = VT_BSTR;
+    V_BSTR(out) = copy;
+    return S_OK;
+  }
+  HRESULT byte_array(const std::vector<uint8_t> &bytes, VARIANT *out, std::u16string_view operation) {
+    SAFEARRAY *array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+    if (!array) return fail(E_OUTOFMEMORY, IID_ISigObj, std::u16string(operation) + u": out of memory");
+    void *data = nullptr;
+    if (FAILED(SafeArrayAccessData(array, &data))) {
+      SafeArrayDestroy(array);
+      return fail(E_UNEXPECTED, IID_ISigObj, std::u16string(operation) + u": the array cannot be filled");
+    }
+    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+    SafeArrayUnaccessData(array);
+    V_VT(out) = VT_ARRAY | VT_UI1;
+    V_ARRAY(out) = array;  // the caller's now
+    return S_OK;
+  }
+  // The bytes of a one-dimensional array of VT_UI1 (or VT_I1).
+  static HRESULT bytes_of(const VARIANT &v, std::vector<uint8_t> &out) {
+    const VARTYPE element = V_VT(&v) & ~(VT_ARRAY | VT_BYREF);
+    if (!(V_VT(&v) & VT_ARRAY) || (element != VT_UI1 && element != VT_I1)) return DISP_E_TYPEMISMATCH;
+    SAFEARRAY *array = (V_VT(&v) & VT_BYREF) ? (V_ARRAYREF(&v) ? *V_ARRAYREF(&v) : nullptr) : V_ARRAY(&v);
+    if (!array || SafeArrayGetDim(array) != 1) return DISP_E_TYPEMISMATCH;
+    LONG low = 0, high = -1;
+    SafeArrayGetLBound(array, 1, &low);
+    SafeArrayGetUBound(array, 1, &high);
+    const size_t count = high >= low ? static_cast<size_t>(high - low) + 1 : 0;
+    if (count > sigdata::max_record_bytes) return E_INVALIDARG;
+    void *data = nullptr;
+    if (FAILED(SafeArrayAccessData(array, &data))) return E_UNEXPECTED;
+    out.assign(static_cast<const uint8_t *>(data), static_cast<const uint8_t *>(data) + count);
+    SafeArrayUnaccessData(array);
+    return S_OK;
+  }
+  static std::u16string widen(const std::string &utf8) {
+    if (utf8.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::u16string out(n > 0 ? n : 0, u'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), reinterpret_cast<LPWSTR>(out.data()), n);
+    return out;
+  }
+  static std::string narrow(const std::u16string &text) {
+    if (text.empty()) return {};
+    const auto *wide = reinterpret_cast<LPCWCH>(text.data());
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? n : 0, '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+  }
+
+  guarded_state<held_signature> state_;
 };
 
 }  // namespace

@@ -201,6 +201,65 @@ TEST(Position, ESealSettingsByTheirEffect) {
   EXPECT_EQ(V_I2(read.get()), 42);
 }
 
+// SigObj: its data, text, facts and ink through their slots (the first
+// extension's after the base's 18).
+TEST(Position, SigObjOperationsByTheirEffect) {
+  auto signature = signature_module().create<ISigObj3>(CLSID_SigObj);
+  auto copy = signature_module().create<ISigObj3>(CLSID_SigObj);
+  ASSERT_TRUE(signature && copy);
+  void *object = signature.get();
+  bstr ink(u"<ink><trace>0 0, 30 40</trace></ink>");
+  ASSERT_EQ(call_slot<&ISigObj::put_Ink>(object, slot_of(0, 13), ink.get()), S_OK);
+  VARIANT_BOOL captured = VARIANT_FALSE;
+  ASSERT_EQ(call_slot<&ISigObj::get_IsCaptured>(object, slot_of(0, 5), &captured), S_OK);
+  EXPECT_EQ(captured, VARIANT_TRUE);
+  LONG width = 0, height = 0;
+  ASSERT_EQ(call_slot<&ISigObj::get_Width>(object, slot_of(0, 6), &width), S_OK);
+  ASSERT_EQ(call_slot<&ISigObj::get_Height>(object, slot_of(0, 7), &height), S_OK);
+  EXPECT_EQ(width, 30);
+  EXPECT_EQ(height, 40);
+  variant facts;
+  ASSERT_EQ(call_slot<&ISigObj::get_AdditionalData>(object, slot_of(0, 11), LONG(3), facts.get()), S_OK);
+  EXPECT_EQ(V_I4(facts.get()), 2);  // points
+  DATE when = 1;
+  ASSERT_EQ(call_slot<&ISigObj::get_When>(object, slot_of(0, 10), LONG(0), &when), S_OK);
+  EXPECT_EQ(when, 0.0);  // no capture time
+  bstr who, why, inkml;
+  ASSERT_EQ(call_slot<&ISigObj::get_Who>(object, slot_of(0, 8), who.put()), S_OK);
+  ASSERT_EQ(call_slot<&ISigObj::get_Why>(object, slot_of(0, 9), why.put()), S_OK);
+  EXPECT_EQ(SysStringLen(who.get()) + SysStringLen(why.get()), 0u);
+  ASSERT_EQ(call_slot<&ISigObj::get_Ink>(object, slot_of(0, 12), inkml.put()), S_OK);
+  EXPECT_NE(bstr_view(inkml.get()).find(u"<trace"), std::u16string::npos);
+
+  bstr key(u"Document"), value(u"Contract 7");
+  ASSERT_EQ(call_slot<&ISigObj2::put_ExtraData>(object, slot_of(18, 3), key.get(), value.get()), S_OK);
+  bstr read;
+  ASSERT_EQ(call_slot<&ISigObj2::get_ExtraData>(object, slot_of(18, 2), key.get(), read.put()), S_OK);
+  EXPECT_EQ(bstr_view(read.get()), u"Contract 7");
+
+  variant data;
+  ASSERT_EQ(call_slot<&ISigObj::get_SigData>(object, slot_of(0, 1), data.get()), S_OK);
+  ASSERT_EQ(call_slot<&ISigObj::put_SigData>(copy.get(), slot_of(0, 2), *data.get()), S_OK);
+  bstr text;
+  ASSERT_EQ(call_slot<&ISigObj::get_SigText>(copy.get(), slot_of(0, 4), text.put()), S_OK);
+  ASSERT_EQ(call_slot<&ISigObj::put_SigText>(object, slot_of(0, 3), text.get()), S_OK);
+  ASSERT_EQ(copy->get_ExtraData(key.get(), read.put()), S_OK);
+  EXPECT_EQ(bstr_view(read.get()), u"Contract 7");
+
+  bstr name(u"Width");
+  variant by_name;
+  ASSERT_EQ(call_slot<&ISigObj2::GetProperty>(object, slot_of(18, 5), name.get(), by_name.get()), S_OK);
+  EXPECT_EQ(V_I4(by_name.get()), 30);
+  VARIANT_BOOL done = VARIANT_TRUE;
+  EXPECT_EQ(call_slot<&ISigObj2::SetProperty>(object, slot_of(18, 4), name.get(), *by_name.get(), &done),
+            DISP_E_MEMBERNOTFOUND);
+  take_error();
+
+  ASSERT_EQ(call_slot<&ISigObj::Clear>(object, slot_of(0, 14)), S_OK);
+  ASSERT_EQ(signature->get_IsCaptured(&captured), S_OK);
+  EXPECT_EQ(captured, VARIANT_FALSE);
+}
+
 // Key: 1 read the type, 2 set the key (type, optional material).
 TEST(Position, KeyOperationsByTheirEffect) {
   auto key = signature_module().create<IKey>(CLSID_Key);

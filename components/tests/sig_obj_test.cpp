@@ -1,0 +1,170 @@
+// The signature object: its stored bytes and text, its ink, the capture
+// facts and the extra data; every refused write leaves it as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "component_support.h"
+#include "quillmere/com/signature.h"
+
+using namespace quillmere::components::testing;
+using namespace QmSigCOMLib;
+
+namespace {
+
+constexpr char16_t two_strokes[] =
+    u"<ink xmlns=\"http://www.w3.org/2003/InkML\"><trace>10 20, 50 60, 90 20</trace><trace>15 25, 85 25</trace></ink>";
+
+com_ptr<ISigObj3> new_signature() {
+  auto signature = signature_module().create<ISigObj3>(CLSID_SigObj);
+  EXPECT_TRUE(signature);
+  return signature;
+}
+
+com_ptr<ISigObj3> signature_with_ink() {
+  auto signature = new_signature();
+  bstr ink(two_strokes);
+  EXPECT_EQ(signature->put_Ink(ink.get()), S_OK);
+  return signature;
+}
+
+std::u16string ink_of(ISigObj *signature) {
+  bstr ink;
+  EXPECT_EQ(signature->get_Ink(ink.put()), S_OK);
+  return std::u16string(bstr_view(ink.get()));
+}
+
+TEST(SigObjData, ANewSignatureHoldsNothing) {
+  auto signature = new_signature();
+  VARIANT_BOOL captured = VARIANT_TRUE;
+  ASSERT_EQ(signature->get_IsCaptured(&captured), S_OK);
+  EXPECT_EQ(captured, VARIANT_FALSE);
+  variant data;
+  ASSERT_EQ(signature->get_SigData(data.get()), S_OK);
+  EXPECT_EQ(V_VT(data.get()), VT_EMPTY);
+  bstr text(u"x"), who(u"x"), ink(u"x");
+  ASSERT_EQ(signature->get_SigText(text.put()), S_OK);
+  ASSERT_EQ(signature->get_Who(who.put()), S_OK);
+  ASSERT_EQ(signature->get_Ink(ink.put()), S_OK);
+  EXPECT_EQ(text.get(), nullptr);
+  EXPECT_EQ(who.get(), nullptr);
+  EXPECT_EQ(ink.get(), nullptr);
+  LONG width = -1;
+  ASSERT_EQ(signature->get_Width(&width), S_OK);
+  EXPECT_EQ(width, 0);
+}
+
+TEST(SigObjData, InkBytesAndTextRoundTripIntoAnotherSignature) {
+  auto signature = signature_with_ink();
+  bstr key(u"Reference"), value(u"Order 12");
+  ASSERT_EQ(signature->put_ExtraData(key.get(), value.get()), S_OK);
+  LONG width = 0, height = 0;
+  ASSERT_EQ(signature->get_Width(&width), S_OK);
+  ASSERT_EQ(signature->get_Height(&height), S_OK);
+  EXPECT_EQ(width, 80);  // the strokes' extent, as the pad gave none
+  EXPECT_EQ(height, 40);
+
+  variant data;
+  ASSERT_EQ(signature->get_SigData(data.get()), S_OK);
+  ASSERT_EQ(V_VT(data.get()), VT_ARRAY | VT_UI1);
+  auto from_bytes = new_signature();
+  ASSERT_EQ(from_bytes->put_SigData(*data.get()), S_OK);
+  EXPECT_EQ(ink_of(from_bytes.get()), ink_of(signature.get()));
+
+  bstr text;
+  ASSERT_EQ(signature->get_SigText(text.put()), S_OK);
+  auto from_text = new_signature();
+  ASSERT_EQ(from_text->put_SigText(text.get()), S_OK);
+  EXPECT_EQ(ink_of(from_text.get()), ink_of(signature.get()));
+  bstr read;
+  ASSERT_EQ(from_text->get_ExtraData(key.get(), read.put()), S_OK);
+  EXPECT_EQ(bstr_view(read.get()), u"Order 12");
+}
+
+// Each refusal answers E_INVALIDARG with a description and keeps the ink.
+TEST(SigObjData, RefusedWritesLeaveTheSignatureAsItWas) {
+  auto signature = signature_with_ink();
+  const std::u16string ink = ink_of(signature.get());
+
+  variant data;
+  ASSERT_EQ(signature->get_SigData(data.get()), S_OK);
+  void *bytes = nullptr;
+  ASSERT_EQ(SafeArrayAccessData(V_ARRAY(data.get()), &bytes), S_OK);
+  static_cast<unsigned char *>(bytes)[20] ^= 0x5A;  // a flipped byte fails the check value
+  SafeArrayUnaccessData(V_ARRAY(data.get()));
+  EXPECT_EQ(signature->put_SigData(*data.get()), E_INVALIDARG);
+  EXPECT_EQ(take_error().description.rfind(u"put_SigData: ", 0), 0u);
+
+  bstr not_base64(u"not base64!");
+  EXPECT_EQ(signature->put_SigText(not_base64.get()), E_INVALIDARG);
+  EXPECT_EQ(take_error().description.rfind(u"put_SigText: ", 0), 0u);
+
+  bstr bad_ink(u"<ink><trace>1 2, x</trace></ink>");
+  EXPECT_EQ(signature->put_Ink(bad_ink.get()), E_INVALIDARG);
+  EXPECT_EQ(take_error().description.rfind(u"put_Ink: line 1, column ", 0), 0u);
+
+  VARIANT number{};
+  V_VT(&number) = VT_I4;
+  EXPECT_EQ(signature->put_SigData(number), DISP_E_TYPEMISMATCH);
+  take_error();
+
+  EXPECT_EQ(ink_of(signature.get()), ink);
+}
+
+TEST(SigObjData, ExtraDataIsSetReplacedAndRemoved) {
+  auto signature = new_signature();
+  bstr key(u"Case"), first(u"A"), second(u"B"), missing(u"None");
+  ASSERT_EQ(signature->put_ExtraData(key.get(), first.get()), S_OK);
+  ASSERT_EQ(signature->put_ExtraData(key.get(), second.get()), S_OK);
+  bstr read;
+  ASSERT_EQ(signature->get_ExtraData(key.get(), read.put()), S_OK);
+  EXPECT_EQ(bstr_view(read.get()), u"B");
+  ASSERT_EQ(signature->get_ExtraData(missing.get(), read.put()), S_OK);
+  EXPECT_EQ(read.get(), nullptr);
+  ASSERT_EQ(signature->put_ExtraData(key.get(), nullptr), S_OK);  // null removes the key
+  ASSERT_EQ(signature->get_ExtraData(key.get(), read.put()), S_OK);
+  EXPECT_EQ(read.get(), nullptr);
+  EXPECT_EQ(signature->put_ExtraData(nullptr, first.get()), E_INVALIDARG);
+  EXPECT_EQ(take_error().description, u"put_ExtraData: the key is empty");
+}
+
+struct fact_case {
+  const char *what;
+  LONG selector;
+  VARTYPE type;
+  LONG number;
+};
+
+class SigObjFacts : public ::testing::TestWithParam<fact_case> {};
+
+TEST_P(SigObjFacts, EachSelectorAnswersItsFact) {
+  const fact_case &c = GetParam();
+  auto signature = signature_with_ink();
+  variant fact;
+  ASSERT_EQ(signature->get_AdditionalData(c.selector, fact.get()), S_OK);
+  ASSERT_EQ(V_VT(fact.get()), c.type);
+  if (c.type == VT_I4) EXPECT_EQ(V_I4(fact.get()), c.number);
+}
+
+INSTANTIATE_TEST_SUITE_P(Selectors, SigObjFacts,
+                         ::testing::Values(fact_case{"pad_name", 0, VT_BSTR, 0}, fact_case{"point_count", 3, VT_I4, 5},
+                                           fact_case{"stroke_count", 4, VT_I4, 2},
+                                           fact_case{"no_bound_hash_type", 5, VT_EMPTY, 0},
+                                           fact_case{"no_signed_digest", 6, VT_EMPTY, 0},
+                                           fact_case{"pad_width_unknown", 10, VT_I4, 0}),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+TEST(SigObjFacts, SelectorsOutsideTheTablesAreRefused) {
+  auto signature = signature_with_ink();
+  variant fact;
+  EXPECT_EQ(signature->get_AdditionalData(99, fact.get()), E_INVALIDARG);
+  EXPECT_EQ(take_error().description, u"get_AdditionalData: 99 is not a capture fact (0 to 11)");
+  DATE when = 1;
+  EXPECT_EQ(signature->get_When(2, &when), E_INVALIDARG);
+  EXPECT_EQ(take_error().description, u"get_When: 2 is not a time of the signature (0 UTC, 1 local)");
+  ASSERT_EQ(signature->get_When(0, &when), S_OK);
+  EXPECT_EQ(when, 0.0);  // ink alone carries no capture time
+}
+
+}  // namespace
