@@ -1,8 +1,8 @@
 // The SigObj class: one signature, held as a record of the signature data
 // format (components/ink/sigdata): its stored bytes and text, its ink as
-// InkML, who, why, when, the capture facts and the extra data. A refused
-// write leaves the object as it was. The checks, the crossing-out and the
-// rendering come with a later version and answer E_NOTIMPL with an error
+// InkML, who, why, when, the capture facts and the extra data, and the check
+// of the data it is bound to. A refused write leaves the object as it was.
+// The integrity check, the crossing-out and the rendering come with a later version and answer E_NOTIMPL with an error
 // object naming them.
 #include <algorithm>
 #include <cmath>
@@ -177,7 +177,35 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
     return S_OK;
   }
   QM_NOT_YET(ISigObj, CheckIntegrity, (VARIANT, LONG*))
-  QM_NOT_YET(ISigObj, CheckSignedData, (IHash*, LONG*))
+  // 0 the hash's current data are the signed data; 1 no signature; 2 the
+  // data differ; 3 the signature binds no data; 4 the hash has another type
+  // than the bound one.
+  STDMETHODIMP CheckSignedData(IHash *hash, LONG *status) override {
+    if (!status) return fail(E_POINTER, IID_ISigObj, u"CheckSignedData: the out pointer is null");
+    *status = signed_no_signature;
+    std::optional<sigdata::bound_digest> bound;
+    {
+      const auto state = state_.lock();
+      if (!state->record || state->record->ink.point_count() == 0) return S_OK;
+      bound = state->record->digest;
+    }
+    *status = signed_nothing_bound;
+    if (!bound) return S_OK;
+    if (!hash) return fail(E_INVALIDARG, IID_ISigObj, u"CheckSignedData: no Hash was given");
+    // The hash is called without the lock held: it may be a proxy.
+    LONG type = 0;
+    if (const HRESULT hr = hash->get_Type(&type); FAILED(hr)) return hr;
+    if (static_cast<uint32_t>(type) != bound->hash_type) {
+      *status = signed_other_type;
+      return S_OK;
+    }
+    BSTR packed = nullptr;
+    if (const HRESULT hr = hash->get_Hash(&packed); FAILED(hr)) return hr;
+    const bool same = packed_equals(packed, bound->digest);
+    SysFreeString(packed);
+    *status = same ? signed_same_data : signed_other_data;
+    return S_OK;
+  }
   QM_NOT_YET(ISigObj, Render, (LONG, LONG, LONG, LONG, FLOAT, LONG, SHORT, SHORT, SHORT))
   QM_NOT_YET(ISigObj, RenderRect, (LONG, LONG, LONG, LONG, LONG, LONG, FLOAT, LONG, LONG, SHORT, SHORT))
   // ISigObj2
@@ -234,6 +262,29 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
   QM_NOT_YET(ISigObj3, ReadEncodedBitmap, (VARIANT, LONG*))
 
  private:
+  // The answers of CheckSignedData.
+  enum : LONG {
+    signed_same_data = 0,
+    signed_no_signature = 1,
+    signed_other_data = 2,
+    signed_nothing_bound = 3,
+    signed_other_type = 4,
+  };
+
+  // A Hash's digest comes packed two bytes a unit, low byte first; an odd
+  // length leaves the last high byte 0.
+  static bool packed_equals(BSTR packed, const std::vector<uint8_t> &digest) {
+    const size_t units = SysStringLen(packed);
+    if (units != (digest.size() + 1) / 2) return false;
+    for (size_t i = 0; i < units; ++i) {
+      const auto unit = static_cast<uint16_t>(packed[i]);
+      const uint8_t low = digest[2 * i];
+      const uint8_t high = 2 * i + 1 < digest.size() ? digest[2 * i + 1] : 0;
+      if (unit != (low | (high << 8))) return false;
+    }
+    return true;
+  }
+
   // The selectors of get_When and get_AdditionalData.
   enum : LONG { when_utc = 0, when_local = 1 };
   enum : LONG {

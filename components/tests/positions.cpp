@@ -25,7 +25,6 @@ namespace {
 
 const position_case positions[] = {
     SIG(SigObj, ISigObj3, ISigObj, 0, 15, CheckIntegrity),
-    SIG(SigObj, ISigObj3, ISigObj, 0, 16, CheckSignedData),
     SIG(SigObj, ISigObj3, ISigObj, 0, 17, Render),
     SIG(SigObj, ISigObj3, ISigObj, 0, 18, RenderRect),
     SIG(SigObj, ISigObj3, ISigObj2, 18, 1, get_CrossedOut),

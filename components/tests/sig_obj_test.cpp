@@ -7,6 +7,7 @@
 
 #include "component_support.h"
 #include "quillmere/com/signature.h"
+#include "signature_data.h"
 
 using namespace quillmere::components::testing;
 using namespace QmSigCOMLib;
@@ -165,6 +166,65 @@ TEST(SigObjFacts, SelectorsOutsideTheTablesAreRefused) {
   EXPECT_EQ(take_error().description, u"get_When: 2 is not a time of the signature (0 UTC, 1 local)");
   ASSERT_EQ(signature->get_When(0, &when), S_OK);
   EXPECT_EQ(when, 0.0);  // ink alone carries no capture time
+}
+
+}  // namespace
+
+namespace {
+
+// A signature of two points bound to the SHA-256 digest of "abc" (or to
+// nothing), stored through the signature data format.
+com_ptr<ISigObj3> signature_bound_to(const std::vector<uint8_t> *digest) {
+  quillmere::sigdata::signature_record record;
+  record.ink.strokes.push_back({{{1, 1}, {5, 5}}});
+  if (digest) record.digest = quillmere::sigdata::bound_digest{HashType_SHA256, *digest};
+  auto bytes = quillmere::sigdata::write_signature(record);
+  EXPECT_TRUE(bytes.ok()) << bytes.error;
+  variant data;
+  set_bytes(data, std::vector<unsigned char>(bytes.value->begin(), bytes.value->end()));
+  auto signature = new_signature();
+  EXPECT_EQ(signature->put_SigData(*data.get()), S_OK);
+  return signature;
+}
+
+com_ptr<IHash> hash_of(const char16_t *text, LONG type = HashType_SHA256) {
+  auto hash = signature_module().create<IHash>(CLSID_Hash);
+  EXPECT_TRUE(hash);
+  EXPECT_EQ(hash->put_Type(type), S_OK);
+  variant value;
+  set_text(value, text);
+  EXPECT_EQ(hash->Add(*value.get()), S_OK);
+  return hash;
+}
+
+std::vector<uint8_t> digest_of(IHash *hash) {
+  bstr packed;
+  EXPECT_EQ(hash->get_Hash(packed.put()), S_OK);
+  const auto bytes = unpack(packed.get());
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST(SigObjSignedData, EachAnswerOfTheCheck) {
+  auto abc = hash_of(u"abc");
+  const std::vector<uint8_t> bound = digest_of(abc.get());
+  struct check_case {
+    const char *what;
+    com_ptr<ISigObj3> signature;
+    com_ptr<IHash> hash;
+    LONG status;
+  };
+  check_case cases[] = {
+      {"the_signed_data", signature_bound_to(&bound), hash_of(u"abc"), 0},
+      {"no_signature", new_signature(), hash_of(u"abc"), 1},
+      {"other_data", signature_bound_to(&bound), hash_of(u"abd"), 2},
+      {"nothing_bound", signature_bound_to(nullptr), hash_of(u"abc"), 3},
+      {"another_hash_type", signature_bound_to(&bound), hash_of(u"abc", HashType_MD5), 4},
+  };
+  for (check_case &c : cases) {
+    LONG status = -1;
+    ASSERT_EQ(c.signature->CheckSignedData(c.hash.get(), &status), S_OK) << c.what;
+    EXPECT_EQ(status, c.status) << c.what;
+  }
 }
 
 }  // namespace
