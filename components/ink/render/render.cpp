@@ -67,6 +67,9 @@ std::optional<rect> strokes_extent(const quillmere::ink::ink &strokes) {
   return rect{lo_x, lo_y, hi_x - lo_x, hi_y - lo_y};
 }
 
+// The side of the area inside the padding (none when the padding takes it all).
+double inner_size(uint32_t side, uint32_t padding) { return std::max(0.0, double(side) - 2.0 * padding); }
+
 // Pad units to pixels: x' = x * scale + dx.
 struct mapping {
   double scale, dx, dy;
@@ -77,8 +80,8 @@ mapping place_extent(const rect &ext, const quillmere::ink::ink &strokes, const 
   // itself stays out of it.
   double inset = o.ink_width / 2;
   double left = o.padding_x + inset, top = o.padding_y + inset;
-  double avail_w = std::max(0.0, double(o.width) - 2.0 * o.padding_x - o.ink_width);
-  double avail_h = std::max(0.0, double(o.height) - 2.0 * o.padding_y - o.ink_width);
+  double avail_w = std::max(0.0, inner_size(o.width, o.padding_x) - o.ink_width);
+  double avail_h = std::max(0.0, inner_size(o.height, o.padding_y) - o.ink_width);
   if (o.place == placement::clip) {
     double scale = strokes.pad_resolution ? 96.0 / strokes.pad_resolution : 1.0;
     return {scale, left - ext.x0 * scale, top - ext.y0 * scale};
@@ -140,6 +143,29 @@ void draw_stroke(cairo_t *cr, const std::vector<point> &a, bool by_pressure, con
   }
 }
 
+// The text across the middle of the area inside the padding, sized to span
+// four fifths of its width, in the ink's colour at a sixth of its strength.
+void draw_watermark(cairo_t *cr, const render_options &o) {
+  double area_w = inner_size(o.width, o.padding_x), area_h = inner_size(o.height, o.padding_y);
+  if (area_w <= 0 || area_h <= 0) return;
+  cairo_save(cr);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, 100);
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, o.watermark.c_str(), &e);
+  if (e.width > 0 && e.height > 0) {
+    double size = std::min(100 * 0.8 * area_w / e.width, 100 * 0.8 * area_h / e.height);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents(cr, o.watermark.c_str(), &e);
+    cairo_set_source_rgba(cr, (o.ink_color >> 16 & 0xFF) / 255.0, (o.ink_color >> 8 & 0xFF) / 255.0,
+                          (o.ink_color & 0xFF) / 255.0, 1.0 / 6);
+    cairo_move_to(cr, o.padding_x + (area_w - e.width) / 2 - e.x_bearing,
+                  o.padding_y + (area_h - e.height) / 2 - e.y_bearing);
+    cairo_show_text(cr, o.watermark.c_str());
+  }
+  cairo_restore(cr);
+}
+
 }  // namespace
 
 render_result render_strokes(const quillmere::ink::ink &strokes, const render_options &o) {
@@ -164,14 +190,15 @@ render_result render_strokes(const quillmere::ink::ink &strokes, const render_op
     set_color(cr, o.background_color);
     cairo_paint(cr);
   }
+  // Everything drawn from here on stays out of the padding.
+  cairo_rectangle(cr, o.padding_x, o.padding_y, inner_size(o.width, o.padding_x), inner_size(o.height, o.padding_y));
+  cairo_clip(cr);
+  if (!o.watermark.empty()) draw_watermark(cr, o);
   std::optional<rect> ext = strokes_extent(strokes);
   if (ext && o.ink_width > 0) {
     if (o.extent == extent::pad && strokes.pad_width && strokes.pad_height)
       ext = rect{0, 0, double(strokes.pad_width), double(strokes.pad_height)};
     mapping m = place_extent(*ext, strokes, o);
-    cairo_rectangle(cr, o.padding_x, o.padding_y, double(o.width) - 2.0 * o.padding_x,
-                    double(o.height) - 2.0 * o.padding_y);
-    cairo_clip(cr);
     cairo_set_antialias(cr, o.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);

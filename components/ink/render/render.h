@@ -19,7 +19,7 @@ constexpr uint64_t max_image_pixels = 64ull << 20;
 
 // How the ink's extent is placed in the area inside the padding.
 enum class placement {
-  scale_to_fit,  // scaled, keeping its aspect ratio, and centred
+  scale_to_fit,  // scaled, keeping its proportions, and centred
   clip,          // at true size (96 pixels per inch of the pad), from the top left; the rest is cut
 };
 
@@ -43,6 +43,7 @@ struct render_options {
   render::extent extent = extent::pad;
   bool pressure_width = true;  // follow the pressure channel when the ink has it
   bool smooth = true;          // curves through the samples instead of straight segments
+  std::string watermark;       // UTF-8 text drawn faintly across the image under the ink (empty: none)
 };
 
 // One owner of a Cairo image surface (ARGB32, premultiplied alpha).

@@ -62,7 +62,7 @@ const pixel_case pixel_cases[] = {
      {{0.5, 0.5, true}, {0.2, 0.5, true}, {0.5, 0.25, false}, {0.08, 0.5, false}}},
     {"small_image_40x20", line(0, 250, 1000, 250), options(40, 20, 2, 3),
      {{0.5, 0.5, true}, {0.5, 0.2, false}}},
-    {"tall_image_keeps_aspect_100x400", line(0, 250, 1000, 250), options(100, 400),
+    {"tall_image_keeps_proportions_100x400", line(0, 250, 1000, 250), options(100, 400),
      {{0.5, 0.5, true}, {0.5, 0.44, false}}},
     {"wide_image_centres_the_pad_1000x100", line(0, 250, 1000, 250), options(1000, 100),
      {{0.5, 0.5, true}, {0.3, 0.5, false}, {0.7, 0.5, false}}},
@@ -151,9 +151,41 @@ TEST(render, pressure_scales_the_width_when_the_channel_is_present) {
   size_t no_channel = ink_pixels(render_strokes(with_pressure(0.25f, 0), o).value);
   o.pressure_width = false;
   size_t ignored = ink_pixels(render_strokes(with_pressure(0.25f, quillmere::ink::channel_pressure), o).value);
+  // The lightest touch, and a pressure that is not a number, still show.
+  size_t none = ink_pixels(render_strokes(with_pressure(0, quillmere::ink::channel_pressure), o).value);
+  size_t nan = ink_pixels(render_strokes(with_pressure(std::nanf(""), quillmere::ink::channel_pressure), o).value);
+  EXPECT_GT(none, 0u);
+  EXPECT_EQ(nan, none);
   EXPECT_LT(light * 2, full);
   EXPECT_EQ(no_channel, full);
   EXPECT_EQ(ignored, full);
+}
+
+TEST(render, watermark_is_faint_text_inside_the_padding) {
+  render_options o = options(300, 100, 20);
+  o.watermark = "Quillmere";
+  auto r = render_strokes(ink{}, o);
+  ASSERT_TRUE(r) << r.error;
+  size_t marked = 0;
+  for (uint32_t y = 0; y < 100; ++y)
+    for (uint32_t x = 0; x < 300; ++x) {
+      uint32_t p = r.value.pixel(x, y);
+      bool in_padding = x < 20 || x >= 280 || y < 20 || y >= 80;
+      if (in_padding) {
+        ASSERT_EQ(p, 0xFFFFFFFFu) << x << "," << y;
+      }
+      EXPECT_GE(p & 0xFF, 255u * 5 / 6 - 1) << "faint at " << x << "," << y;
+      marked += p != 0xFFFFFFFF;
+    }
+  EXPECT_GT(marked, 500u);
+}
+
+TEST(render, padding_wider_than_the_image_leaves_it_empty) {
+  render_options o = options(100, 100, 60);
+  o.watermark = "x";
+  auto r = render_strokes(line(0, 0, 1000, 500), o);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(colours(r.value), std::set<uint32_t>{0xFFFFFFFF});
 }
 
 TEST(render, no_strokes_give_the_background_alone) {
@@ -177,6 +209,7 @@ const refusal_case refusals[] = {
     {"area_over_the_bound", options(max_image_side, max_image_side)},
     {"negative_ink_width", options(10, 10, 0, -1)},
     {"nan_ink_width", options(10, 10, 0, std::nan(""))},
+    {"watermark_not_utf8", with(options(100, 50, 0), [](render_options &o) { o.watermark = "\xFF\xFE"; })},
 };
 
 class refused : public ::testing::TestWithParam<refusal_case> {};
