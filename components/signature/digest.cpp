@@ -1,6 +1,7 @@
 #include "digest.h"
 
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <memory>
 
@@ -52,6 +53,16 @@ std::optional<std::vector<unsigned char>> digest_of(LONG hash_type, std::span<co
   unsigned int length = 0;
   if (!EVP_DigestFinal_ex(context.get(), digest, &length)) return std::nullopt;
   return std::vector<unsigned char>(digest, digest + length);
+}
+
+std::optional<std::vector<unsigned char>> hmac_of(LONG hash_type, std::span<const unsigned char> key,
+                                                  std::span<const unsigned char> data) {
+  const EVP_MD *md = algorithm(hash_type);
+  if (!md || key.empty()) return std::nullopt;
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!HMAC(md, key.data(), static_cast<int>(key.size()), data.data(), data.size(), mac, &length)) return std::nullopt;
+  return std::vector<unsigned char>(mac, mac + length);
 }
 
 size_t digest_length(LONG hash_type) {

@@ -17,6 +17,10 @@ std::optional<LONG> hash_type_of_key(LONG key_type);
 // The digest of the bytes; for the type "none" the bytes themselves.
 // Nothing when libcrypto fails.
 std::optional<std::vector<unsigned char>> digest_of(LONG hash_type, std::span<const unsigned char> data);
+// The HMAC of the bytes with the key, over the hash type's digest; nothing
+// for the type "none", an empty key, or when libcrypto fails.
+std::optional<std::vector<unsigned char>> hmac_of(LONG hash_type, std::span<const unsigned char> key,
+                                                  std::span<const unsigned char> data);
 // The length of a digest of the type (0 for "none").
 size_t digest_length(LONG hash_type);
 

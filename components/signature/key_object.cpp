@@ -13,6 +13,7 @@
 #include "../common/guarded_state.h"
 #include "classes.h"
 #include "digest.h"
+#include "key_seal.h"
 #include "quillmere/com/hash.h"
 #include "quillmere/com/key.h"
 #include "value_bytes.h"
@@ -29,8 +30,9 @@ bool is_material(const VARIANT &v) {
   return vt == VT_BSTR || vt == (VT_ARRAY | VT_UI1);
 }
 
-class key_object final : public automation_object<key_object, IKey> {
+class key_object final : public automation_object<key_object, IKey>, public IQmKeySeal {
  public:
+  using base = automation_object<key_object, IKey>;
   static constexpr std::u16string_view source = u"QmSig.Key";
 
   static std::span<const dispatch::member> members() {
@@ -39,6 +41,30 @@ class key_object final : public automation_object<key_object, IKey> {
         dispatch::method<&IKey::Set>(u"Set", 2),
     };
     return table;
+  }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void **out) override {
+    if (out && iid == IID_IQmKeySeal) {
+      *out = static_cast<IQmKeySeal *>(this);
+      AddRef();
+      return S_OK;
+    }
+    return base::QueryInterface(iid, out);
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return base::AddRef(); }
+  STDMETHODIMP_(ULONG) Release() override { return base::Release(); }
+
+  HRESULT STDMETHODCALLTYPE Seal(const unsigned char *data, size_t size, std::vector<unsigned char> *mac,
+                                 LONG *hash_type) override {
+    if (!mac || !hash_type || (!data && size)) return E_POINTER;
+    const auto state = state_.lock();
+    const auto type = hash_type_of_key(state->type);
+    if (!type || state->material.empty()) return E_INVALIDARG;
+    auto sealed = hmac_of(*type, state->material, {data, size});
+    if (!sealed) return E_FAIL;
+    *mac = std::move(*sealed);
+    *hash_type = *type;
+    return S_OK;
   }
 
   STDMETHODIMP get_Type(LONG *type) override {

@@ -1,8 +1,8 @@
 // The SigObj class: one signature, held as a record of the signature data
 // format (components/ink/sigdata): its stored bytes and text, its ink as
 // InkML, who, why, when, the capture facts and the extra data, and the check
-// of the data it is bound to. A refused write leaves the object as it was.
-// The integrity check, the crossing-out and the rendering come with a later version and answer E_NOTIMPL with an error
+// of the data it is bound to and of its seal. A refused write leaves the
+// object as it was. The crossing-out and the rendering come with a later version and answer E_NOTIMPL with an error
 // object naming them.
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,10 @@
 
 #include "../common/automation_object.h"
 #include "../common/decimal.h"
+#include "digest.h"
 #include "inkml.h"
+#include "key_seal.h"
+#include "value_bytes.h"
 #include "signature_data.h"
 #include "classes.h"
 #include "quillmere/com/sigobj.h"
@@ -172,11 +175,51 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
     return S_OK;
   }
   STDMETHODIMP Clear() override {
-    std::optional<sigdata::signature_record> gone;
-    std::swap(state_.lock()->record, gone);
+    held_signature gone;
+    std::swap(*state_.lock(), gone);
     return S_OK;
   }
-  QM_NOT_YET(ISigObj, CheckIntegrity, (VARIANT, LONG*))
+  // 0 intact, and sealed with this key (a null key checks intactness only);
+  // 1 no signature; 2 the signature data were altered; 3 sealed with
+  // another key; 4 not sealed with a key.
+  STDMETHODIMP CheckIntegrity(VARIANT key, LONG *status) override {
+    if (!status) return fail(E_POINTER, IID_ISigObj, u"CheckIntegrity: the out pointer is null");
+    *status = integrity_no_signature;
+    std::optional<sigdata::signature_record> record;
+    std::optional<std::vector<unsigned char>> fingerprint_when_read;
+    {
+      const auto state = state_.lock();
+      if (!state->record || state->record->ink.point_count() == 0) return S_OK;
+      record = state->record;
+      fingerprint_when_read = state->fingerprint;
+    }
+    const auto covered = sigdata::sealed_bytes(*record);
+    if (!covered) return fail(E_UNEXPECTED, IID_ISigObj, u"CheckIntegrity: " + widen(covered.error));
+    const bool altered = fingerprint_when_read != digest_of(HashType_SHA256, *covered.value);
+    com_ptr<IQmKeySeal> sealer;
+    const VARIANT &k = dispatch::unwrap(key);
+    if (V_VT(&k) == VT_DISPATCH && V_DISPATCH(&k)) {
+      if (FAILED(V_DISPATCH(&k)->QueryInterface(IID_IQmKeySeal, sealer.put_void())))
+        return fail(E_INVALIDARG, IID_ISigObj, u"CheckIntegrity: the key is not a Key of this library");
+    } else if (V_VT(&k) != VT_EMPTY && V_VT(&k) != VT_NULL && V_VT(&k) != VT_DISPATCH && !is_omitted(k)) {
+      return fail(DISP_E_TYPEMISMATCH, IID_ISigObj, u"CheckIntegrity: the key must be a Key object or nothing");
+    }
+    if (!record->seal) {
+      *status = integrity_not_sealed;
+    } else if (altered) {
+      *status = integrity_altered;
+    } else if (!sealer) {
+      *status = integrity_intact;
+    } else {
+      std::vector<unsigned char> mac;
+      LONG type = 0;
+      const HRESULT hr = sealer->Seal(covered.value->data(), covered.value->size(), &mac, &type);
+      const bool same = SUCCEEDED(hr) && static_cast<uint32_t>(type) == record->seal->digest_type &&
+                        mac == record->seal->mac;
+      *status = same ? integrity_intact : integrity_other_key;
+    }
+    return S_OK;
+  }
   // 0 the hash's current data are the signed data; 1 no signature; 2 the
   // data differ; 3 the signature binds no data; 4 the hash has another type
   // than the bound one.
@@ -262,6 +305,15 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
   QM_NOT_YET(ISigObj3, ReadEncodedBitmap, (VARIANT, LONG*))
 
  private:
+  // The answers of CheckIntegrity.
+  enum : LONG {
+    integrity_intact = 0,
+    integrity_no_signature = 1,
+    integrity_altered = 2,
+    integrity_other_key = 3,
+    integrity_not_sealed = 4,
+  };
+
   // The answers of CheckSignedData.
   enum : LONG {
     signed_same_data = 0,
@@ -305,6 +357,9 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
 
   struct held_signature {
     std::optional<sigdata::signature_record> record;  // none: the object holds no signature
+    // The SHA-256 of what the seal covers, as the record was read: a record
+    // changed since (new ink, extra data) no longer matches it.
+    std::optional<std::vector<unsigned char>> fingerprint;
   };
 
   // Reads stored bytes into the object; on a refusal it is as it was.
@@ -312,7 +367,12 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
     auto read = sigdata::read_signature(bytes);
     if (!read) return fail(E_INVALIDARG, IID_ISigObj, std::u16string(operation) + u": " + widen(read.error));
     std::optional<sigdata::signature_record> incoming(std::move(*read.value));
-    std::swap(state_.lock()->record, incoming);
+    const auto covered = sigdata::sealed_bytes(*incoming);
+    std::optional<std::vector<unsigned char>> fingerprint =
+        covered ? digest_of(HashType_SHA256, *covered.value) : std::nullopt;
+    auto state = state_.lock();
+    std::swap(state->record, incoming);
+    std::swap(state->fingerprint, fingerprint);
     return S_OK;
   }
   // The signature's size in pad units: the pad's extent, or the strokes' when the pad gave none.

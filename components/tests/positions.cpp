@@ -24,7 +24,6 @@ namespace {
 #define WIZ(cls, declared, position, method) AT(wizard_module, cls, declared, declared, 0, position, method)
 
 const position_case positions[] = {
-    SIG(SigObj, ISigObj3, ISigObj, 0, 15, CheckIntegrity),
     SIG(SigObj, ISigObj3, ISigObj, 0, 17, Render),
     SIG(SigObj, ISigObj3, ISigObj, 0, 18, RenderRect),
     SIG(SigObj, ISigObj3, ISigObj2, 18, 1, get_CrossedOut),

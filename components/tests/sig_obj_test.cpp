@@ -7,6 +7,7 @@
 
 #include "component_support.h"
 #include "quillmere/com/signature.h"
+#include "../signature/key_seal.h"
 #include "signature_data.h"
 
 using namespace quillmere::components::testing;
@@ -225,6 +226,78 @@ TEST(SigObjSignedData, EachAnswerOfTheCheck) {
     ASSERT_EQ(c.signature->CheckSignedData(c.hash.get(), &status), S_OK) << c.what;
     EXPECT_EQ(status, c.status) << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+com_ptr<IKey> key_of(const char16_t *material) {
+  auto key = signature_module().create<IKey>(CLSID_Key);
+  EXPECT_TRUE(key);
+  variant value;
+  set_text(value, material);
+  EXPECT_EQ(key->Set(KeyType_SHA256, *value.get()), S_OK);
+  return key;
+}
+
+// A signature sealed with `key` over exactly what a seal covers, stored and
+// read back through the signature data format.
+com_ptr<ISigObj3> signature_sealed_with(IKey *key) {
+  quillmere::sigdata::signature_record record;
+  record.ink.strokes.push_back({{{1, 1}, {5, 5}}});
+  record.who = u"A. Signer";
+  auto covered = quillmere::sigdata::sealed_bytes(record);
+  EXPECT_TRUE(covered.ok());
+  com_ptr<quillmere::components::signature::IQmKeySeal> sealer;
+  EXPECT_EQ(key->QueryInterface(quillmere::components::signature::IID_IQmKeySeal, sealer.put_void()), S_OK);
+  std::vector<unsigned char> mac;
+  LONG type = 0;
+  EXPECT_EQ(sealer->Seal(covered.value->data(), covered.value->size(), &mac, &type), S_OK);
+  record.seal = quillmere::sigdata::record_seal{static_cast<uint32_t>(type), {mac.begin(), mac.end()}};
+  auto bytes = quillmere::sigdata::write_signature(record);
+  variant data;
+  set_bytes(data, std::vector<unsigned char>(bytes.value->begin(), bytes.value->end()));
+  auto signature = new_signature();
+  EXPECT_EQ(signature->put_SigData(*data.get()), S_OK);
+  return signature;
+}
+
+VARIANT key_variant(IKey *key) {
+  VARIANT v{};
+  V_VT(&v) = VT_DISPATCH;
+  V_DISPATCH(&v) = key;  // borrowed for the call
+  return v;
+}
+
+TEST(SigObjIntegrity, EachAnswerOfTheCheck) {
+  auto key = key_of(u"the right key");
+  auto other = key_of(u"another key");
+  VARIANT none{};
+  LONG status = -1;
+
+  auto sealed = signature_sealed_with(key.get());
+  ASSERT_EQ(sealed->CheckIntegrity(key_variant(key.get()), &status), S_OK);
+  EXPECT_EQ(status, 0);  // intact, sealed with this key
+  ASSERT_EQ(sealed->CheckIntegrity(none, &status), S_OK);
+  EXPECT_EQ(status, 0);  // intact, no key asked about
+  ASSERT_EQ(sealed->CheckIntegrity(key_variant(other.get()), &status), S_OK);
+  EXPECT_EQ(status, 3);
+
+  bstr ink(u"<ink><trace>9 9, 2 2</trace></ink>");
+  ASSERT_EQ(sealed->put_Ink(ink.get()), S_OK);
+  ASSERT_EQ(sealed->CheckIntegrity(key_variant(key.get()), &status), S_OK);
+  EXPECT_EQ(status, 2);  // altered after sealing
+
+  ASSERT_EQ(new_signature()->CheckIntegrity(key_variant(key.get()), &status), S_OK);
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(signature_with_ink()->CheckIntegrity(key_variant(key.get()), &status), S_OK);
+  EXPECT_EQ(status, 4);
+
+  VARIANT number{};
+  V_VT(&number) = VT_I4;
+  EXPECT_EQ(signature_sealed_with(key.get())->CheckIntegrity(number, &status), DISP_E_TYPEMISMATCH);
+  take_error();
 }
 
 }  // namespace
