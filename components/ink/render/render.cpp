@@ -3,6 +3,8 @@
 // width follows the pen's pressure, with round caps and joins.
 #include "render.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -177,6 +179,11 @@ render_result render_strokes(const quillmere::ink::ink &strokes, const render_op
   }
   if (!std::isfinite(o.ink_width) || o.ink_width < 0 || o.ink_width > max_image_side) {
     out.error = "the ink width must be a finite number of pixels, 0 to 16384";
+    return out;
+  }
+  // Checked here: Cairo's own refusal of such text leaks inside fontconfig.
+  if (!g_utf8_validate_len(o.watermark.data(), o.watermark.size(), nullptr)) {
+    out.error = "the watermark text is not UTF-8";
     return out;
   }
   image img(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(o.width), int(o.height)));

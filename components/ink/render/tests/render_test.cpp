@@ -6,10 +6,23 @@
 #include <set>
 #include <vector>
 
+#include <fontconfig/fontconfig.h>
+
 #include "render.h"
 
 namespace quillmere::render {
 namespace {
+
+// The watermark's fonts come through fontconfig, whose caches (and Cairo's
+// of font faces) live to the end of the process: they are let go here, so
+// that the leak checker sees only what the renderer itself keeps.
+class font_caches_released : public ::testing::Environment {
+  void TearDown() override {
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+};
+const auto *const release_font_caches = ::testing::AddGlobalTestEnvironment(new font_caches_released);
 
 using quillmere::ink::ink;
 
