@@ -20,13 +20,6 @@
 namespace quillmere::render {
 namespace {
 
-std::vector<uint32_t> straight_pixels(const image &img) {
-  std::vector<uint32_t> px(size_t(img.width()) * img.height());
-  for (uint32_t y = 0; y < img.height(); ++y)
-    for (uint32_t x = 0; x < img.width(); ++x) px[size_t(y) * img.width() + x] = img.pixel(x, y);
-  return px;
-}
-
 uint32_t over_matte(uint32_t argb, uint32_t matte) {
   uint32_t a = argb >> 24, out = 0xFF000000;
   for (int shift = 0; shift <= 16; shift += 8) {
@@ -184,7 +177,7 @@ encode_result encode(const image &img, const encode_options &o) {
     return r;
   }
   try {
-    std::vector<uint32_t> px = straight_pixels(img);
+    std::vector<uint32_t> px = img.straight_pixels();
     // JPEG keeps no alpha: its 32 bits are 24.
     bool keeps_alpha = o.bits_per_pixel == 32 && o.format != image_format::jpeg;
     if (!keeps_alpha)

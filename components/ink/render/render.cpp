@@ -29,14 +29,39 @@ image::~image() {
 uint32_t image::width() const { return surface_ ? uint32_t(cairo_image_surface_get_width(surface_)) : 0; }
 uint32_t image::height() const { return surface_ ? uint32_t(cairo_image_surface_get_height(surface_)) : 0; }
 
-uint32_t image::pixel(uint32_t x, uint32_t y) const {
-  cairo_surface_flush(surface_);
-  const unsigned char *row = cairo_image_surface_get_data(surface_) + size_t(y) * cairo_image_surface_get_stride(surface_);
-  uint32_t v = reinterpret_cast<const uint32_t *>(row)[x];
+namespace {
+
+// Cairo keeps each colour multiplied by alpha.
+uint32_t unpremultiplied(uint32_t v) {
   uint32_t a = v >> 24;
   if (a == 0) return 0;
+  if (a == 255) return v;
   auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
   return a << 24 | un(v >> 16 & 0xFF) << 16 | un(v >> 8 & 0xFF) << 8 | un(v & 0xFF);
+}
+
+const uint32_t *row_of(cairo_surface_t *s, uint32_t y) {
+  const unsigned char *data = cairo_image_surface_get_data(s);
+  return reinterpret_cast<const uint32_t *>(data + size_t(y) * cairo_image_surface_get_stride(s));
+}
+
+}  // namespace
+
+uint32_t image::pixel(uint32_t x, uint32_t y) const {
+  cairo_surface_flush(surface_);
+  return unpremultiplied(row_of(surface_, y)[x]);
+}
+
+std::vector<uint32_t> image::straight_pixels() const {
+  std::vector<uint32_t> px;
+  if (!surface_) return px;
+  cairo_surface_flush(surface_);
+  px.reserve(size_t(width()) * height());
+  for (uint32_t y = 0; y < height(); ++y) {
+    const uint32_t *row = row_of(surface_, y);
+    for (uint32_t x = 0; x < width(); ++x) px.push_back(unpremultiplied(row[x]));
+  }
+  return px;
 }
 
 namespace {

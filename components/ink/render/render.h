@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/ink.h"
 
@@ -64,6 +65,8 @@ class image {
 
   // One pixel as 0xAARRGGBB without premultiplication.
   uint32_t pixel(uint32_t x, uint32_t y) const;
+  // All of them so, top row first.
+  std::vector<uint32_t> straight_pixels() const;
 
  private:
   cairo_surface_t *surface_ = nullptr;
