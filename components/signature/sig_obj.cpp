@@ -15,6 +15,7 @@
 
 #include "../common/automation_object.h"
 #include "../common/decimal.h"
+#include "../common/utf8.h"
 #include "digest.h"
 #include "inkml.h"
 #include "key_seal.h"
@@ -67,7 +68,7 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
     std::optional<sigdata::signature_record> record = state_.lock()->record;
     if (!record) return S_OK;  // VT_EMPTY: no signature
     auto bytes = sigdata::write_signature(*record);
-    if (!bytes) return fail(E_UNEXPECTED, IID_ISigObj, u"get_SigData: " + widen(bytes.error));
+    if (!bytes) return fail(E_UNEXPECTED, IID_ISigObj, u"get_SigData: " + utf16_of(bytes.error));
     return byte_array(*bytes.value, data, u"get_SigData");
   }
   STDMETHODIMP put_SigData(VARIANT data) override {
@@ -87,7 +88,7 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
       ascii += static_cast<char>(c);
     }
     auto bytes = sigdata::from_signature_text(ascii);
-    if (!bytes) return fail(E_INVALIDARG, IID_ISigObj, u"put_SigText: " + widen(bytes.error));
+    if (!bytes) return fail(E_INVALIDARG, IID_ISigObj, u"put_SigText: " + utf16_of(bytes.error));
     return assign(*bytes.value, u"put_SigText");
   }
   STDMETHODIMP get_SigText(BSTR *text) override {
@@ -96,8 +97,8 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
     std::optional<sigdata::signature_record> record = state_.lock()->record;
     if (!record) return S_OK;
     auto bytes = sigdata::write_signature(*record);
-    if (!bytes) return fail(E_UNEXPECTED, IID_ISigObj, u"get_SigText: " + widen(bytes.error));
-    return new_text(widen(sigdata::to_signature_text(*bytes.value)), text, u"get_SigText");
+    if (!bytes) return fail(E_UNEXPECTED, IID_ISigObj, u"get_SigText: " + utf16_of(bytes.error));
+    return new_text(utf16_of(sigdata::to_signature_text(*bytes.value)), text, u"get_SigText");
   }
   STDMETHODIMP get_IsCaptured(VARIANT_BOOL *captured) override {
     if (!captured) return fail(E_POINTER, IID_ISigObj, u"get_IsCaptured: the out pointer is null");
@@ -157,7 +158,7 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
     *ink = nullptr;
     std::optional<sigdata::signature_record> record = state_.lock()->record;
     if (!record) return S_OK;
-    return new_text(widen(quillmere::ink::write_inkml(record->ink)), ink, u"get_Ink");
+    return new_text(utf16_of(quillmere::ink::write_inkml(record->ink)), ink, u"get_Ink");
   }
   // New ink replaces the strokes (and the pad's extent) of the signature
   // held, or makes a signature of them: a seal made before no longer holds.
@@ -167,8 +168,8 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
       if (auto state = state_.lock(); state->record) state->record->ink = {};
       return S_OK;
     }
-    auto read = quillmere::ink::read_inkml(narrow(text));
-    if (!read) return fail(E_INVALIDARG, IID_ISigObj, u"put_Ink: " + widen(read.error));
+    auto read = quillmere::ink::read_inkml(utf8_of(text));
+    if (!read) return fail(E_INVALIDARG, IID_ISigObj, u"put_Ink: " + utf16_of(read.error));
     auto state = state_.lock();
     if (!state->record) state->record.emplace();
     state->record->ink = std::move(*read.value);
@@ -194,7 +195,7 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
       fingerprint_when_read = state->fingerprint;
     }
     const auto covered = sigdata::sealed_bytes(*record);
-    if (!covered) return fail(E_UNEXPECTED, IID_ISigObj, u"CheckIntegrity: " + widen(covered.error));
+    if (!covered) return fail(E_UNEXPECTED, IID_ISigObj, u"CheckIntegrity: " + utf16_of(covered.error));
     const bool altered = fingerprint_when_read != digest_of(HashType_SHA256, *covered.value);
     com_ptr<IQmKeySeal> sealer;
     const VARIANT &k = dispatch::unwrap(key);
@@ -365,7 +366,7 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
   // Reads stored bytes into the object; on a refusal it is as it was.
   HRESULT assign(std::span<const uint8_t> bytes, std::u16string_view operation) {
     auto read = sigdata::read_signature(bytes);
-    if (!read) return fail(E_INVALIDARG, IID_ISigObj, std::u16string(operation) + u": " + widen(read.error));
+    if (!read) return fail(E_INVALIDARG, IID_ISigObj, std::u16string(operation) + u": " + utf16_of(read.error));
     std::optional<sigdata::signature_record> incoming(std::move(*read.value));
     const auto covered = sigdata::sealed_bytes(*incoming);
     std::optional<std::vector<unsigned char>> fingerprint =
@@ -451,21 +452,6 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
     out.assign(static_cast<const uint8_t *>(data), static_cast<const uint8_t *>(data) + count);
     SafeArrayUnaccessData(array);
     return S_OK;
-  }
-  static std::u16string widen(const std::string &utf8) {
-    if (utf8.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::u16string out(n > 0 ? n : 0, u'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), reinterpret_cast<LPWSTR>(out.data()), n);
-    return out;
-  }
-  static std::string narrow(const std::u16string &text) {
-    if (text.empty()) return {};
-    const auto *wide = reinterpret_cast<LPCWCH>(text.data());
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? n : 0, '\0');
-    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
   }
 
   guarded_state<held_signature> state_;

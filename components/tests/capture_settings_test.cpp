@@ -81,3 +81,100 @@ TEST(CaptureSettings, UnknownNamesAreRefusedWithTheirName) {
 }
 
 }  // namespace
+
+namespace {
+
+struct capture_rig {
+  com_ptr<IDynamicCapture2> capture = signature_module().create<IDynamicCapture2>(CLSID_DynamicCapture);
+  com_ptr<ISigCtl2> control = signature_module().create<ISigCtl2>(CLSID_SigCtl);
+
+  void pen_input(const char16_t *inkml) {
+    bstr ink(inkml);
+    VARIANT value{};
+    V_VT(&value) = VT_BSTR;
+    V_BSTR(&value) = ink.get();
+    ASSERT_EQ(set(capture.get(), u"PenInput", value), S_OK);
+  }
+  HRESULT run(LONG &status, IDispatch *hash = nullptr, IDispatch *key = nullptr) {
+    bstr who(u"A. Signer"), why(u"I agree");
+    VARIANT w{}, y{}, h{}, k{};
+    V_VT(&w) = VT_BSTR;
+    V_BSTR(&w) = who.get();
+    V_VT(&y) = VT_BSTR;
+    V_BSTR(&y) = why.get();
+    V_VT(&h) = hash ? VT_DISPATCH : VT_EMPTY;
+    V_DISPATCH(&h) = hash;
+    V_VT(&k) = key ? VT_DISPATCH : VT_EMPTY;
+    V_DISPATCH(&k) = key;
+    return capture->Capture(control.get(), w, y, h, k, &status);
+  }
+  com_ptr<ISigObj> signature() {
+    com_ptr<ISigObj> held;
+    EXPECT_EQ(control->get_Signature(held.put()), S_OK);
+    return held;
+  }
+};
+
+TEST(Capture, WithoutPenInputThereIsNoPadAndNoSignature) {
+  capture_rig rig;
+  LONG status = -1;
+  ASSERT_EQ(rig.run(status), S_OK);
+  EXPECT_EQ(status, 100);
+  EXPECT_FALSE(rig.signature());
+}
+
+TEST(Capture, PenInputWithoutPointsIsStatusTwoAndBadInkMLIsRefused) {
+  capture_rig rig;
+  rig.pen_input(u"<ink xmlns=\"http://www.w3.org/2003/InkML\"></ink>");
+  LONG status = -1;
+  ASSERT_EQ(rig.run(status), S_OK);
+  EXPECT_EQ(status, 2);
+  EXPECT_FALSE(rig.signature());
+  rig.pen_input(u"<ink><trace>1 2, oops</trace></ink>");
+  EXPECT_EQ(rig.run(status), E_INVALIDARG);
+  EXPECT_EQ(take_error().description.rfind(u"Capture: the pen input is not InkML: line 1, column ", 0), 0u);
+}
+
+TEST(Capture, TheSignatureIsStoredBoundAndSealed) {
+  capture_rig rig;
+  rig.pen_input(ink_sample);
+  auto hash = signature_module().create<IHash>(CLSID_Hash);
+  auto key = signature_module().create<IKey>(CLSID_Key);
+  ASSERT_TRUE(hash && key);
+  variant document;
+  set_text(document, u"the contract");
+  ASSERT_EQ(hash->Add(*document.get()), S_OK);
+  VARIANT random{};
+  V_VT(&random) = VT_ERROR;
+  V_ERROR(&random) = DISP_E_PARAMNOTFOUND;
+  ASSERT_EQ(key->Set(KeyType_SHA256, random), S_OK);
+
+  LONG status = -1;
+  ASSERT_EQ(rig.run(status, hash.get(), key.get()), S_OK);
+  EXPECT_EQ(status, 0);
+  auto signature = rig.signature();
+  ASSERT_TRUE(signature);
+  bstr who;
+  ASSERT_EQ(signature->get_Who(who.put()), S_OK);
+  EXPECT_EQ(bstr_view(who.get()), u"A. Signer");
+  DATE when = 0;
+  ASSERT_EQ(signature->get_When(0, &when), S_OK);
+  EXPECT_GT(when, 45000.0);  // after 2023
+
+  LONG check = -1;
+  ASSERT_EQ(signature->CheckSignedData(hash.get(), &check), S_OK);
+  EXPECT_EQ(check, 0);
+  variant more;
+  set_text(more, u" and more");
+  ASSERT_EQ(hash->Add(*more.get()), S_OK);
+  ASSERT_EQ(signature->CheckSignedData(hash.get(), &check), S_OK);
+  EXPECT_EQ(check, 2);
+
+  VARIANT with_key{};
+  V_VT(&with_key) = VT_DISPATCH;
+  V_DISPATCH(&with_key) = key.get();
+  ASSERT_EQ(signature->CheckIntegrity(with_key, &check), S_OK);
+  EXPECT_EQ(check, 0);
+}
+
+}  // namespace

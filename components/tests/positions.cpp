@@ -30,7 +30,6 @@ const position_case positions[] = {
     SIG(SigObj, ISigObj3, ISigObj3, 23, 1, RenderBitmap),
     SIG(SigObj, ISigObj3, ISigObj3, 23, 3, ReadEncodedBitmap),
 
-    SIG(DynamicCapture, IDynamicCapture2, IDynamicCapture, 0, 1, Capture),
 
     SIG(eSeal, IeSeal2, IeSeal, 0, 15, get_Width),
     SIG(eSeal, IeSeal2, IeSeal, 0, 16, get_Height),

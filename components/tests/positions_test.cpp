@@ -125,7 +125,7 @@ TEST(Position, SigCtlOperationsByTheirEffect) {
   EXPECT_FALSE(take_error().present);
 }
 
-// DynamicCapture: 2 set a named property, 3 read one.
+// DynamicCapture: 1 capture, 2 set a named property, 3 read one.
 TEST(Position, DynamicCapturePropertiesByTheirEffect) {
   auto capture = signature_module().create<IDynamicCapture2>(CLSID_DynamicCapture);
   ASSERT_TRUE(capture);
@@ -142,6 +142,14 @@ TEST(Position, DynamicCapturePropertiesByTheirEffect) {
   variant read;
   ASSERT_EQ(call_slot<&IDynamicCapture::GetProperty>(object, slot_of(0, 3), name.get(), read.get()), S_OK);
   EXPECT_EQ(V_I4(read.get()), 2500);
+
+  auto control = signature_module().create<ISigCtl>(CLSID_SigCtl);
+  ASSERT_TRUE(control);
+  VARIANT none{};
+  LONG status = -1;
+  ASSERT_EQ(call_slot<&IDynamicCapture::Capture>(object, slot_of(0, 1), control.get(), none, none, none, none, &status),
+            S_OK);
+  EXPECT_EQ(status, 100);  // no pen input: no pad
 }
 
 // eSeal: each numeric setting written through its slot reads back through
