@@ -160,12 +160,20 @@ void draw_stroke(cairo_t *cr, const std::vector<point> &a, bool by_pressure, con
     cairo_stroke(cr);
     return;
   }
-  // Cairo strokes a path at one width: each piece gets its own, and the
-  // round caps of neighbours meet as a round join.
-  for (size_t i = 0; i + 1 < a.size(); ++i) {
-    cairo_set_line_width(cr, o.ink_width * pressure_scale((a[i].pressure + a[i + 1].pressure) / 2));
+  // Cairo strokes a path at one width: the pieces are grouped into runs of
+  // one width (in quarter pixels, finer than the eye tells apart), each run
+  // one path, and the round caps of neighbouring runs meet as a round join.
+  auto width_of = [&](size_t i) {
+    double w = o.ink_width * pressure_scale((a[i].pressure + a[i + 1].pressure) / 2);
+    double quarters = std::round(w * 4) / 4;
+    return quarters > 0 ? quarters : w;
+  };
+  for (size_t i = 0; i + 1 < a.size();) {
+    double w = width_of(i);
+    cairo_set_line_width(cr, w);
     cairo_move_to(cr, a[i].x, a[i].y);
-    add_segment(cr, a, i, o.smooth);
+    do add_segment(cr, a, i++, o.smooth);
+    while (i + 1 < a.size() && width_of(i) == w);
     cairo_stroke(cr);
   }
 }
