@@ -1,6 +1,7 @@
 // The InkML reader: walks the safely parsed document, resolves each trace's
 // channels through its context and trace format, and reads the points into
 // the ink model, refusing what the model cannot hold with the fault's place.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -54,9 +55,11 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+// Quotes a piece of the document, cut short (never inside a character).
 std::string quoted(std::string_view s) {
-  constexpr size_t longest = 40;
-  return "\"" + std::string(s.substr(0, longest)) + (s.size() > longest ? "...\"" : "\"");
+  size_t shown = std::min<size_t>(s.size(), 40);
+  while (shown < s.size() && shown > 0 && (static_cast<unsigned char>(s[shown]) & 0xC0) == 0x80) --shown;
+  return "\"" + std::string(s.substr(0, shown)) + (shown < s.size() ? "...\"" : "\"");
 }
 
 class reader {
@@ -222,9 +225,8 @@ class reader {
     pen_point p;
     size_t count = 0;
     size_t i = 0;
-    size_t point_start = base;
     while (i < point.size() && is_space(point[i])) ++i;
-    point_start = base + i;
+    const size_t point_start = base + i;
     while (i < point.size()) {
       size_t j = i;
       while (j < point.size() && !is_space(point[j])) ++j;
