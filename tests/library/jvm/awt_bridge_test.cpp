@@ -235,6 +235,19 @@ TEST(Bridge, NullEnvironmentGivesFalse) {
   EXPECT_EQ(window, 0u);
 }
 
+// Without jawt (here: none loaded, as without a VM to find it from) the
+// one exception names the missing entry point, and no JAWT call is made.
+TEST(Bridge, MissingJawtGivesTheLocateMessage) {
+  JNIEnv *env = jni();
+  jawt_data jawt(nullptr);
+  ASSERT_EQ(jawt.get_awt, nullptr);
+  UINT64 window = 0xDEAD;
+  EXPECT_FALSE(jawt.get_hwnd(env, nullptr, &window));
+  EXPECT_EQ(window, 0u);
+  EXPECT_EQ(pending_exception_class(env), "java.lang.Exception");
+  EXPECT_EQ(take_exception_message(env), "unable to locate JAWT_GetAWT()");
+}
+
 // jawt comes from the running VM's own folder.
 TEST(Bridge, LoadsJawtFromTheVmsOwnFolder) {
   JNIEnv *env = jni();
