@@ -133,7 +133,9 @@ jawt_data::jawt_data(JNIEnv *env) noexcept {
   // A full path: no search. The altered search path lets jawt find the AWT
   // libraries beside it on Windows.
   module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (module) get_awt = reinterpret_cast<get_awt_function>(GetProcAddress(module, "JAWT_GetAWT"));
+  // Through void(*)(): the form that casts between function types say is intended.
+  if (module)
+    get_awt = reinterpret_cast<get_awt_function>(reinterpret_cast<void (*)()>(GetProcAddress(module, "JAWT_GetAWT")));
 }
 
 jawt_data::~jawt_data() {
