@@ -127,6 +127,20 @@ class automation_object : public std::tuple_element_t<sizeof...(Interfaces) - 1,
     return S_OK;
   }
 
+  // The whole GetProperty/SetProperty of a class whose every named property
+  // is one of its members: the out value starts empty, the flag says stored.
+  HRESULT get_property_of_members(REFIID iid, BSTR name, VARIANT *value) {
+    if (!value) return fail(E_POINTER, iid, u"GetProperty: the out pointer is null");
+    VariantInit(value);
+    return get_member_property(iid, name, value);
+  }
+  HRESULT set_property_of_members(REFIID iid, BSTR name, const VARIANT &value, VARIANT_BOOL *done) {
+    if (done) *done = VARIANT_FALSE;
+    const HRESULT hr = set_member_property(iid, name, value);
+    if (SUCCEEDED(hr) && done) *done = VARIANT_TRUE;
+    return hr;
+  }
+
   static std::u16string text_of(BSTR s) {
     return s ? std::u16string(reinterpret_cast<const char16_t *>(s), SysStringLen(s)) : std::u16string();
   }

@@ -96,15 +96,10 @@ class eseal final : public automation_object<eseal, IeSeal, IeSeal2> {
   QM_NOT_YET(IeSeal, Capture, (ISigCtl*, LONG, VARIANT, VARIANT, VARIANT, VARIANT, LONG*))
   // Every setting by its name.
   STDMETHODIMP SetProperty(BSTR name, VARIANT value, VARIANT_BOOL *done) override {
-    if (done) *done = VARIANT_FALSE;
-    const HRESULT hr = set_member_property(IID_IeSeal, name, value);
-    if (SUCCEEDED(hr) && done) *done = VARIANT_TRUE;
-    return hr;
+    return set_property_of_members(IID_IeSeal, name, value, done);
   }
   STDMETHODIMP GetProperty(BSTR name, VARIANT *value) override {
-    if (!value) return fail(E_POINTER, IID_IeSeal, u"GetProperty: the out pointer is null");
-    VariantInit(value);
-    return get_member_property(IID_IeSeal, name, value);
+    return get_property_of_members(IID_IeSeal, name, value);
   }
   // IeSeal2
   QM_NOT_YET(IeSeal2, get_ImageData, (VARIANT*))

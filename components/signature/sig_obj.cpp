@@ -290,15 +290,10 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
   }
   // Every property above by its name.
   STDMETHODIMP SetProperty(BSTR name, VARIANT value, VARIANT_BOOL *done) override {
-    if (done) *done = VARIANT_FALSE;
-    const HRESULT hr = set_member_property(IID_ISigObj2, name, value);
-    if (SUCCEEDED(hr) && done) *done = VARIANT_TRUE;
-    return hr;
+    return set_property_of_members(IID_ISigObj2, name, value, done);
   }
   STDMETHODIMP GetProperty(BSTR name, VARIANT *value) override {
-    if (!value) return fail(E_POINTER, IID_ISigObj2, u"GetProperty: the out pointer is null");
-    VariantInit(value);
-    return get_member_property(IID_ISigObj2, name, value);
+    return get_property_of_members(IID_ISigObj2, name, value);
   }
   // ISigObj3
   QM_NOT_YET(ISigObj3, RenderBitmap, (BSTR, LONG, LONG, BSTR, FLOAT, LONG, LONG, FLOAT, FLOAT, LONG, VARIANT*))
