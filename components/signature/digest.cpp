@@ -82,4 +82,15 @@ BSTR pack_bytes(std::span<const unsigned char> bytes) {
   return packed;
 }
 
+std::vector<unsigned char> unpack_bytes(BSTR packed) {
+  std::vector<unsigned char> bytes;
+  const UINT units = SysStringLen(packed);
+  bytes.reserve(2 * size_t(units));
+  for (UINT i = 0; i < units; ++i) {
+    bytes.push_back(static_cast<unsigned char>(packed[i] & 0xFF));
+    bytes.push_back(static_cast<unsigned char>(packed[i] >> 8));
+  }
+  return bytes;
+}
+
 }  // namespace quillmere::components::signature

@@ -27,5 +27,7 @@ size_t digest_length(LONG hash_type);
 // A new BSTR carrying bytes two per 16-bit unit, low byte first; an odd
 // length leaves the last unit's high byte 0. Null when out of memory.
 BSTR pack_bytes(std::span<const unsigned char> bytes);
+// The bytes a packed BSTR carries, two per unit (an odd length's 0 pad kept).
+std::vector<unsigned char> unpack_bytes(BSTR packed);
 
 }  // namespace quillmere::components::signature

@@ -171,11 +171,7 @@ class dynamic_capture final : public automation_object<dynamic_capture, IDynamic
     if (HRESULT hr = hash->get_Type(&type); FAILED(hr)) return hr;
     BSTR packed = nullptr;
     if (HRESULT hr = hash->get_Hash(&packed); FAILED(hr)) return hr;
-    std::vector<uint8_t> digest;
-    for (UINT i = 0, n = SysStringLen(packed); i < n; ++i) {
-      digest.push_back(static_cast<uint8_t>(packed[i] & 0xFF));
-      digest.push_back(static_cast<uint8_t>(packed[i] >> 8));
-    }
+    std::vector<uint8_t> digest = unpack_bytes(packed);
     SysFreeString(packed);
     if (digest.size() > digest_length(type) && digest_length(type)) digest.resize(digest_length(type));
     if (digest.empty() || digest.size() > sigdata::max_digest_bytes)

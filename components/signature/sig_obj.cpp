@@ -322,15 +322,9 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
   // A Hash's digest comes packed two bytes a unit, low byte first; an odd
   // length leaves the last high byte 0.
   static bool packed_equals(BSTR packed, const std::vector<uint8_t> &digest) {
-    const size_t units = SysStringLen(packed);
-    if (units != (digest.size() + 1) / 2) return false;
-    for (size_t i = 0; i < units; ++i) {
-      const auto unit = static_cast<uint16_t>(packed[i]);
-      const uint8_t low = digest[2 * i];
-      const uint8_t high = 2 * i + 1 < digest.size() ? digest[2 * i + 1] : 0;
-      if (unit != (low | (high << 8))) return false;
-    }
-    return true;
+    std::vector<unsigned char> bytes = unpack_bytes(packed);
+    if (bytes.size() == digest.size() + 1 && bytes.back() == 0) bytes.pop_back();
+    return std::equal(bytes.begin(), bytes.end(), digest.begin(), digest.end());
   }
 
   // The selectors of get_When and get_AdditionalData.

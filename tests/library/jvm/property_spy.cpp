@@ -5,6 +5,7 @@
 #include "quillmere/jni/com_ptr.h"
 #include "quillmere/jni/sta_thread.h"
 #include "support/apartment.h"
+#include "support/variant_copy.h"
 #include "support/jvm.h"
 
 using quillmere::jni::com_ptr;
@@ -45,19 +46,6 @@ HRESULT take_call(property_calls &calls, BSTR name) {
     SetErrorInfo(0, info.get());
   }
   return calls.failure;
-}
-
-// A copy that keeps a null BSTR null: the suite sees exactly what was sent.
-VARIANT copy_of(const VARIANT &v) {
-  VARIANT c;
-  VariantInit(&c);
-  if (V_VT(&v) == VT_BSTR && !V_BSTR(&v)) {
-    V_VT(&c) = VT_BSTR;
-    V_BSTR(&c) = nullptr;
-  } else {
-    VariantCopy(&c, &v);
-  }
-  return c;
 }
 
 class raw_spy;

@@ -35,22 +35,6 @@ spy_record &spies() {
 
 namespace {
 
-}  // namespace
-
-VARIANT copy_of(const VARIANT &v) {
-  VARIANT c;
-  VariantInit(&c);
-  if (V_VT(&v) == VT_BSTR && !V_BSTR(&v)) {
-    V_VT(&c) = VT_BSTR;
-    V_BSTR(&c) = nullptr;
-  } else {
-    VariantCopy(&c, &v);
-  }
-  return c;
-}
-
-namespace {
-
 // IUnknown, IDispatch (not implemented) and ISupportErrorInfo for a spy of
 // interface I, and the failure every operation answers when one is set.
 template <class I> class spy_base : public I, public ISupportErrorInfo {

@@ -12,6 +12,7 @@
 #include "quillmere/com/signature.h"
 #include "quillmere/jni/com_ptr.h"
 #include "support/com_object.h"
+#include "support/variant_copy.h"
 
 namespace qmvk_test {
 
@@ -35,10 +36,6 @@ struct spy_record {
 };
 
 spy_record &spies();
-
-// A deep copy that keeps a null BSTR null: the spies show exactly what they
-// were given.
-VARIANT copy_of(const VARIANT &v);
 
 // Registers the spy class objects on the apartment thread under the real
 // CLSIDs of Hash and Key; the signature library is loaded as well, for the
