@@ -6,6 +6,7 @@
 // reading of an encoded bitmap are the helpers' of crossing_out.h and
 // sig_obj_render.h.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -60,6 +61,7 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
         dispatch::method<&ISigObj2::GetProperty>(u"GetProperty", 105),
         dispatch::method<&ISigObj3::RenderBitmap>(u"RenderBitmap", 201),
         dispatch::method<&ISigObj3::ReadEncodedBitmap>(u"ReadEncodedBitmap", 203),
+        dispatch::named_property<&ISigObj2::GetProperty, &ISigObj2::SetProperty>(u"hWnd", 1000),
     };
     return table;
   }
@@ -253,14 +255,19 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
     *status = same ? signed_same_data : signed_other_data;
     return S_OK;
   }
-  // Drawing into a window: see window_drawing_refusal.
-  STDMETHODIMP Render(LONG, LONG, LONG, LONG, FLOAT, LONG, SHORT, SHORT, SHORT) override {
-    const outcome refusal = window_drawing_refusal();
-    return fail(refusal.hr, IID_ISigObj, u"Render: " + refusal.reason);
+  // Both draw into the rectangle (left, top, width, height) of the X11
+  // window in the named property "hWnd"; Render on white, or over what the
+  // window shows when transparent is not 0.
+  STDMETHODIMP Render(LONG left, LONG top, LONG width, LONG height, FLOAT inkWidth, LONG inkColor, SHORT transparent,
+                      SHORT paddingX, SHORT paddingY) override {
+    const LONG flags = transparent ? RenderBackgroundTransparent : 0;
+    const window_request request{left, top, width, height, inkWidth, inkColor, 0xFFFFFF, flags, 0, paddingX, paddingY};
+    return draw_in_window(request, u"Render: ");
   }
-  STDMETHODIMP RenderRect(LONG, LONG, LONG, LONG, LONG, LONG, FLOAT, LONG, LONG, SHORT, SHORT) override {
-    const outcome refusal = window_drawing_refusal();
-    return fail(refusal.hr, IID_ISigObj, u"RenderRect: " + refusal.reason);
+  STDMETHODIMP RenderRect(LONG left, LONG top, LONG width, LONG height, LONG backColor, LONG inkColor, FLOAT inkWidth,
+                          LONG flags, LONG dpi, SHORT paddingX, SHORT paddingY) override {
+    const window_request request{left, top, width, height, inkWidth, inkColor, backColor, flags, dpi, paddingX, paddingY};
+    return draw_in_window(request, u"RenderRect: ");
   }
   // ISigObj2
   STDMETHODIMP get_CrossedOut(VARIANT_BOOL *crossed_out) override {
@@ -303,12 +310,24 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
     }
     return S_OK;
   }
-  // Every property above by its name.
+  // Every property above by its name, and "hWnd" (VT_UI8), the X11 window
+  // Render and RenderRect draw into, a named property only.
   STDMETHODIMP SetProperty(BSTR name, VARIANT value, VARIANT_BOOL *done) override {
-    return set_property_of_members(IID_ISigObj2, name, value, done);
+    if (!is_name(name, u"hWnd")) return set_property_of_members(IID_ISigObj2, name, value, done);
+    if (done) *done = VARIANT_FALSE;
+    variant window;
+    if (const HRESULT hr = dispatch::coerce(value, VT_UI8, *window.get()); FAILED(hr))
+      return fail(hr, IID_ISigObj2, u"SetProperty: \"hWnd\" takes a window handle (VT_UI8)");
+    window_ = V_UI8(window.get());
+    if (done) *done = VARIANT_TRUE;
+    return S_OK;
   }
   STDMETHODIMP GetProperty(BSTR name, VARIANT *value) override {
-    return get_property_of_members(IID_ISigObj2, name, value);
+    if (!is_name(name, u"hWnd")) return get_property_of_members(IID_ISigObj2, name, value);
+    if (!value) return fail(E_POINTER, IID_ISigObj2, u"GetProperty: the out pointer is null");
+    V_VT(value) = VT_UI8;
+    V_UI8(value) = window_;
+    return S_OK;
   }
   // ISigObj3
   STDMETHODIMP RenderBitmap(BSTR fileName, LONG width, LONG height, BSTR mimeType, FLOAT inkWidth, LONG inkColor,
@@ -483,7 +502,14 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
     return S_OK;
   }
 
+  HRESULT draw_in_window(const window_request &request, std::u16string_view operation) {
+    std::optional<sigdata::signature_record> record = state_.lock()->record;
+    const outcome done = render_in_window(record ? &*record : nullptr, window_, request);
+    return done ? S_OK : fail(done.hr, IID_ISigObj, std::u16string(operation) + done.reason);
+  }
+
   guarded_state<held_signature> state_;
+  std::atomic<uint64_t> window_{0};  // "hWnd": the X11 window Render draws into (0: none)
 };
 
 }  // namespace

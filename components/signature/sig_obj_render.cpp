@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -26,6 +27,7 @@
 #include "encode.h"
 #include "quillmere/com/sigobj.h"
 #include "render.h"
+#include "window_drawing.h"
 
 namespace quillmere::components::signature {
 
@@ -183,14 +185,17 @@ void read_image(std::span<const uint8_t> file, encoded_signature &out) {
   out.record = std::move(*read.value);
 }
 
-}  // namespace
+// What RenderBitmap and the window drawing share: the picture's size, ink,
+// background, padding and the drawing flags, checked and drawn.
+struct picture_request {
+  LONG width = 0, height = 0;
+  FLOAT ink_width = 0;
+  LONG ink_color = 0, back_color = 0;
+  FLOAT padding_x = 0, padding_y = 0;
+  LONG flags = 0;
+};
 
-outcome render_bitmap(const sigdata::signature_record *record, const bitmap_request &request, VARIANT *out) {
-  if (!record || record->ink.point_count() == 0) return refused(E_FAIL, u"the object holds no signature");
-  const auto format = render::format_for_mime_type(utf8_of(request.mime_type));
-  if (!format)
-    return refused(E_INVALIDARG, u"the MIME type \"" + request.mime_type +
-                                     u"\" is not an image type it writes (image/png, image/jpeg, image/bmp)");
+outcome draw(const sigdata::signature_record &record, const picture_request &request, render::render_result &drawn) {
   if (request.width < 1 || request.height < 1 || uint64_t(request.width) > render::max_image_side ||
       uint64_t(request.height) > render::max_image_side ||
       uint64_t(request.width) * uint64_t(request.height) > render::max_image_pixels)
@@ -201,17 +206,9 @@ outcome render_bitmap(const sigdata::signature_record *record, const bitmap_requ
   const auto padding_x = padding_pixels(request.padding_x), padding_y = padding_pixels(request.padding_y);
   if (!padding_x || !padding_y) return refused(E_INVALIDARG, u"a padding must be 0 to 16384 pixels");
   const LONG flags = request.flags;
-  if ((flags & output_flags) && !single_bit(flags & output_flags))
-    return refused(E_INVALIDARG, u"more than one output flag is set");
   if ((flags & depth_flags) && !single_bit(flags & depth_flags))
     return refused(E_INVALIDARG, u"more than one colour depth flag is set");
-  // Without an output flag, a file name given asks for the file, none for the bytes.
-  LONG output = flags & output_flags;
-  if (!output) output = request.file_name.empty() ? RenderOutputBinary : RenderOutputFilename;
-  if (output == RenderOutputFilename && request.file_name.empty())
-    return refused(E_INVALIDARG, u"the output to a file needs a file name");
 
-  const bool transparent = flags & RenderBackgroundTransparent;
   render::render_options drawing;
   drawing.width = static_cast<uint32_t>(request.width);
   drawing.height = static_cast<uint32_t>(request.height);
@@ -220,16 +217,40 @@ outcome render_bitmap(const sigdata::signature_record *record, const bitmap_requ
   drawing.ink_width = request.ink_width;
   drawing.padding_x = *padding_x;
   drawing.padding_y = *padding_y;
-  drawing.transparent_background = transparent;
+  drawing.transparent_background = flags & RenderBackgroundTransparent;
   // A caller who names no depth gets the smooth default; one who names a
   // depth says with _colorAntiAlias whether to smooth the edges.
   drawing.antialias = (flags & RenderColorAntiAlias) || !(flags & depth_flags);
   drawing.place = (flags & RenderClipped) ? render::placement::clip : render::placement::scale_to_fit;
   drawing.extent = (flags & RenderRelative) ? render::extent::strokes : render::extent::pad;
-  if (flags & RenderWatermark) drawing.watermark = watermark_of(*record);
-  const render::render_result drawn = render::render_strokes(record->ink, drawing);
+  if (flags & RenderWatermark) drawing.watermark = watermark_of(record);
+  drawn = render::render_strokes(record.ink, drawing);
   if (!drawn) return refused(E_INVALIDARG, utf16_of(drawn.error));
+  return {};
+}
 
+}  // namespace
+
+outcome render_bitmap(const sigdata::signature_record *record, const bitmap_request &request, VARIANT *out) {
+  if (!record || record->ink.point_count() == 0) return refused(E_FAIL, u"the object holds no signature");
+  const auto format = render::format_for_mime_type(utf8_of(request.mime_type));
+  if (!format)
+    return refused(E_INVALIDARG, u"the MIME type \"" + request.mime_type +
+                                     u"\" is not an image type it writes (image/png, image/jpeg, image/bmp)");
+  const LONG flags = request.flags;
+  if ((flags & output_flags) && !single_bit(flags & output_flags))
+    return refused(E_INVALIDARG, u"more than one output flag is set");
+  // Without an output flag, a file name given asks for the file, none for the bytes.
+  LONG output = flags & output_flags;
+  if (!output) output = request.file_name.empty() ? RenderOutputBinary : RenderOutputFilename;
+  if (output == RenderOutputFilename && request.file_name.empty())
+    return refused(E_INVALIDARG, u"the output to a file needs a file name");
+  render::render_result drawn;
+  const picture_request picture{request.width,     request.height,    request.ink_width, request.ink_color,
+                                request.back_color, request.padding_x, request.padding_y, flags};
+  if (outcome done = draw(*record, picture, drawn); !done) return done;
+
+  const bool transparent = flags & RenderBackgroundTransparent;
   render::encode_options encoding;
   encoding.format = *format;
   encoding.bits_per_pixel = (flags & RenderColor1BPP)    ? 1
@@ -238,7 +259,7 @@ outcome render_bitmap(const sigdata::signature_record *record, const bitmap_requ
                             : transparent               ? 32
                                                         : 24;
   // Where the file keeps no alpha, a transparent background shows as the background colour.
-  encoding.matte = drawing.background_color;
+  encoding.matte = static_cast<uint32_t>(request.back_color) & 0xFFFFFF;
   render::encode_result encoded = render::encode(drawn.value, encoding);
   if (!encoded) return refused(E_FAIL, utf16_of(encoded.error));
   std::vector<uint8_t> file = std::move(*encoded.value);
@@ -292,11 +313,28 @@ outcome read_encoded_bitmap(const VARIANT &bitmap, encoded_signature &out) {
   return refused(DISP_E_TYPEMISMATCH, u"the bitmap must be an array of bytes or base64 text");
 }
 
-outcome window_drawing_refusal() {
-  const char *display = std::getenv("DISPLAY");
-  if (!display || !*display) return refused(E_FAIL, u"there is no display to draw on (DISPLAY is not set)");
-  return refused(E_NOTIMPL, u"drawing into a window of the display \"" + utf16_of(display) +
-                                u"\" is not available in this version; RenderBitmap gives the image");
+outcome render_in_window(const sigdata::signature_record *record, uint64_t window, const window_request &request) {
+  const std::optional<std::string> display = display_name();
+  if (!display) return refused(E_FAIL, u"there is no display to draw on (DISPLAY is not set)");
+  if (window == 0)
+    return refused(E_INVALIDARG, u"there is no window to draw into (the named property \"hWnd\" holds none)");
+  if (!record || record->ink.point_count() == 0) return refused(E_FAIL, u"the object holds no signature");
+  if (request.padding_x < 0 || request.padding_y < 0) return refused(E_INVALIDARG, u"a padding must be 0 to 16384 pixels");
+  // True size at another resolution than the renderer's 96 pixels an inch:
+  // the pad's units per inch scaled to match.
+  std::optional<sigdata::signature_record> rescaled;
+  if ((request.flags & RenderClipped) && request.dpi > 0 && request.dpi != 96 && record->ink.pad_resolution) {
+    rescaled = *record;
+    rescaled->ink.pad_resolution =
+        std::max<uint32_t>(1, static_cast<uint32_t>(std::lround(double(record->ink.pad_resolution) * 96.0 / request.dpi)));
+    record = &*rescaled;
+  }
+  const picture_request picture{request.width,      request.height,    request.ink_width,
+                                request.ink_color,  request.back_color, FLOAT(request.padding_x),
+                                FLOAT(request.padding_y), request.flags & ~(output_flags | RenderEncodeData)};
+  render::render_result drawn;
+  if (outcome done = draw(*record, picture, drawn); !done) return done;
+  return draw_in_window(*display, window, request.left, request.top, drawn.value);
 }
 
 }  // namespace quillmere::components::signature

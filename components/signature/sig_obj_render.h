@@ -56,10 +56,20 @@ struct encoded_signature {
 // another type is DISP_E_TYPEMISMATCH.
 outcome read_encoded_bitmap(const VARIANT &bitmap, encoded_signature &out);
 
-// Why Render and RenderRect, which draw into a rectangle of an X11 window,
-// do not draw: no display (DISPLAY unset or empty) is E_FAIL; with a display,
-// this version draws into no window and answers E_NOTIMPL, pointing to
-// RenderBitmap.
-outcome window_drawing_refusal();
+// What Render and RenderRect draw: the picture of the rectangle (left,
+// top, width, height) of an X11 window.
+struct window_request {
+  LONG left = 0, top = 0, width = 0, height = 0;
+  FLOAT ink_width = 0;
+  LONG ink_color = 0;
+  LONG back_color = 0xFFFFFF;
+  LONG flags = 0;  // RenderFlags that draw: transparent, antialias, watermark, clipped, relative
+  LONG dpi = 0;    // pixels per inch at true size (0 or less: 96)
+  SHORT padding_x = 0, padding_y = 0;
+};
+
+// Draws the record into the window (an X11 window id) of the display that
+// DISPLAY names. No display is E_FAIL, no window (0) E_INVALIDARG.
+outcome render_in_window(const sigdata::signature_record *record, uint64_t window, const window_request &request);
 
 }  // namespace quillmere::components::signature
