@@ -260,7 +260,7 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
   // window shows when transparent is not 0.
   STDMETHODIMP Render(LONG left, LONG top, LONG width, LONG height, FLOAT inkWidth, LONG inkColor, SHORT transparent,
                       SHORT paddingX, SHORT paddingY) override {
-    const LONG flags = transparent ? RenderBackgroundTransparent : 0;
+    const LONG flags = transparent ? LONG(RenderBackgroundTransparent) : 0;
     const window_request request{left, top, width, height, inkWidth, inkColor, 0xFFFFFF, flags, 0, paddingX, paddingY};
     return draw_in_window(request, u"Render: ");
   }

@@ -5,6 +5,7 @@
 // image's metadata.
 #include "sig_obj_render.h"
 
+#include <cairo.h>  // the render room's images are Cairo surfaces
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
