@@ -1,38 +1,31 @@
-// The signature object's pictures: RenderBitmap in every format, depth and
-// flag, decoded back with libpng, libjpeg and the BMP header reader; the
-// signature data carried in an image and read back by ReadEncodedBitmap;
-// CrossedOut on small hand-made inks; Render and RenderRect into a window
-// of an Xvfb display, and their refusals without a display or a window.
+// The signature object's bitmaps: RenderBitmap in every format, depth and
+// flag, decoded back with libpng, libjpeg and the BMP header reader, and
+// the signature data carried in an image and read back by ReadEncodedBitmap.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <stdlib.h>
-#include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "component_support.h"
-#include "quillmere/com/signature.h"
+#include "sig_obj_pictures.h"
 // libjpeg's own INT32 gives way to the one the Windows headers declared.
 #define XMD_H
 #include "codec_decoders.h"
 #include "embedded_data.h"
 #include "signature_data.h"
 #include "slot_call.h"
-#include "support/x_display.h"
 
 using namespace quillmere::components::testing;
+using namespace quillmere::components::testing::pictures;
 using namespace QmSigCOMLib;
 using quillmere::render::testing::decode;
 using quillmere::render::testing::decoded;
@@ -49,38 +42,6 @@ class font_caches_released : public ::testing::Environment {
 };
 const auto *const release_font_caches = ::testing::AddGlobalTestEnvironment(new font_caches_released);
 
-constexpr uint32_t ink_color = 0x2040C0;
-constexpr uint32_t back_color = 0xF0F0D0;
-
-constexpr char16_t a_word[] =
-    u"<ink xmlns=\"http://www.w3.org/2003/InkML\"><trace>10 20, 50 60, 90 20, 130 60, 170 20</trace>"
-    u"<trace>15 70, 185 75</trace></ink>";
-
-com_ptr<ISigObj3> signature_of(const char16_t *inkml) {
-  auto signature = signature_module().create<ISigObj3>(CLSID_SigObj);
-  EXPECT_TRUE(signature);
-  if (inkml) {
-    bstr ink(inkml);
-    EXPECT_EQ(signature->put_Ink(ink.get()), S_OK);
-  }
-  return signature;
-}
-
-std::u16string ink_of(ISigObj *signature) {
-  bstr ink;
-  EXPECT_EQ(signature->get_Ink(ink.put()), S_OK);
-  return std::u16string(bstr_view(ink.get()));
-}
-
-std::vector<uint8_t> bytes_of(const VARIANT &v) {
-  if (V_VT(&v) != (VT_ARRAY | VT_UI1)) return {};
-  void *data = nullptr;
-  if (FAILED(SafeArrayAccessData(V_ARRAY(&v), &data))) return {};
-  const auto *first = static_cast<const uint8_t *>(data);
-  std::vector<uint8_t> bytes(first, first + V_ARRAY(&v)->rgsabound[0].cElements);
-  SafeArrayUnaccessData(V_ARRAY(&v));
-  return bytes;
-}
 
 struct bitmap_call {
   std::u16string mime = u"image/png";
@@ -514,228 +475,13 @@ TEST(ReadEncodedBitmap, AValueOfAnotherTypeIsATypeMismatch) {
   EXPECT_EQ(status, 2);
 }
 
-struct crossing_case {
-  const char *what;
-  const char16_t *traces;  // the <trace> elements
-  bool crossed_out;
-};
-
-class SigObjCrossedOut : public ::testing::TestWithParam<crossing_case> {};
-
-TEST_P(SigObjCrossedOut, AStrokeAcrossTheInkCrossingMostOthers) {
-  const crossing_case &c = GetParam();
-  const std::u16string inkml =
-      std::u16string(u"<ink xmlns=\"http://www.w3.org/2003/InkML\">") + c.traces + u"</ink>";
-  auto signature = signature_of(inkml.c_str());
-  VARIANT_BOOL crossed = VARIANT_TRUE;
-  ASSERT_EQ(signature->get_CrossedOut(&crossed), S_OK);
-  EXPECT_EQ(crossed, c.crossed_out ? VARIANT_TRUE : VARIANT_FALSE);
-}
-
-#define WORD u"<trace>0 50, 50 0, 100 100, 150 0, 200 50</trace>"
-#define LETTERS_2_OF_3 \
-  u"<trace>0 0, 30 100, 60 0</trace><trace>70 0, 100 100, 130 0</trace><trace>140 60, 170 100, 200 60</trace>"
-#define LETTERS_1_OF_3 \
-  u"<trace>0 0, 30 100, 60 0</trace><trace>70 60, 100 100, 130 60</trace><trace>140 60, 170 100, 200 60</trace>"
-
-INSTANTIATE_TEST_SUITE_P(
-    Inks, SigObjCrossedOut,
-    ::testing::Values(crossing_case{"one_stroke", WORD, false},
-                      crossing_case{"a_word_struck_through", WORD u"<trace>0 40, 200 60</trace>", true},
-                      crossing_case{"an_underline_below", WORD u"<trace>0 120, 200 120</trace>", false},
-                      crossing_case{"a_short_bar_across", WORD u"<trace>90 40, 110 40</trace>", false},
-                      crossing_case{"a_strike_crossing_two_of_three", LETTERS_2_OF_3 u"<trace>0 50, 200 50</trace>",
-                                    true},
-                      crossing_case{"a_strike_crossing_one_of_three", LETTERS_1_OF_3 u"<trace>0 50, 200 50</trace>",
-                                    false},
-                      crossing_case{"dots_are_not_strokes_to_cross",
-                                    WORD u"<trace>0 40, 200 60</trace><trace>20 20</trace><trace>180 80</trace>",
-                                    true}),
-    [](const auto &info) { return std::string(info.param.what); });
-
-TEST(SigObjCrossedOutEmpty, NoSignatureIsNotCrossedOut) {
-  auto signature = signature_of(nullptr);
-  VARIANT_BOOL crossed = VARIANT_TRUE;
-  ASSERT_EQ(signature->get_CrossedOut(&crossed), S_OK);
-  EXPECT_EQ(crossed, VARIANT_FALSE);
-}
-
-void set_window(ISigObj3 *signature, uint64_t window) {
-  bstr name(u"hWnd");
-  VARIANT value{};
-  V_VT(&value) = VT_UI8;
-  V_UI8(&value) = window;
-  VARIANT_BOOL done = VARIANT_FALSE;
-  EXPECT_EQ(signature->SetProperty(name.get(), value, &done), S_OK);
-  EXPECT_EQ(done, VARIANT_TRUE);
-}
-
-// DISPLAY set or unset for one test, as it was afterwards.
-class display_variable {
- public:
-  explicit display_variable(const char *value) {
-    if (const char *old = getenv("DISPLAY")) saved_ = old;
-    value ? setenv("DISPLAY", value, 1) : unsetenv("DISPLAY");
-  }
-  ~display_variable() { saved_ ? setenv("DISPLAY", saved_->c_str(), 1) : unsetenv("DISPLAY"); }
-
- private:
-  std::optional<std::string> saved_;
-};
-
-struct window_case {
-  const char *what;
-  const char *display;
-  uint64_t window;
-  HRESULT hr;
-  const char16_t *reason;
-};
-
-class SigObjWindowDrawing : public ::testing::TestWithParam<window_case> {};
-
-TEST_P(SigObjWindowDrawing, RenderAndRenderRectAnswerAClearError) {
-  const window_case &c = GetParam();
-  display_variable display(c.display);
-  auto signature = signature_of(a_word);
-  set_window(signature.get(), c.window);
-  EXPECT_EQ(signature->Render(0, 0, 200, 100, 2, 0, 1, 0, 0), c.hr);
-  EXPECT_EQ(take_error().description, u"Render: " + std::u16string(c.reason));
-  EXPECT_EQ(signature->RenderRect(0, 0, 200, 100, 0xFFFFFF, 0, 2, 0, 96, 0, 0), c.hr);
-  EXPECT_EQ(take_error().description, u"RenderRect: " + std::u16string(c.reason));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Displays, SigObjWindowDrawing,
-    ::testing::Values(
-        window_case{"no_display", nullptr, 0x1234, E_FAIL, u"there is no display to draw on (DISPLAY is not set)"},
-        window_case{"empty_display", "", 0x1234, E_FAIL, u"there is no display to draw on (DISPLAY is not set)"},
-        window_case{"no_window", ":9731", 0, E_INVALIDARG,
-                    u"there is no window to draw into (the named property \"hWnd\" holds none)"},
-        window_case{"a_display_that_cannot_be_reached", ":9731", 0x1234, E_FAIL,
-                    u"cannot connect to the display \":9731\""}),
-    [](const auto &info) { return std::string(info.param.what); });
-
-TEST(SigObjWindowProperty, HWndIsANamedPropertyOfTypeUi8) {
-  auto signature = signature_of(nullptr);
-  set_window(signature.get(), 0x2A00007);
-  bstr name(u"hWnd");
-  variant read;
-  ASSERT_EQ(signature->GetProperty(name.get(), read.get()), S_OK);
-  ASSERT_EQ(V_VT(read.get()), VT_UI8);
-  EXPECT_EQ(V_UI8(read.get()), 0x2A00007u);
-  variant text;
-  set_text(text, u"not a window");
-  VARIANT_BOOL done = VARIANT_TRUE;
-  EXPECT_EQ(signature->SetProperty(name.get(), *text.get(), &done), DISP_E_TYPEMISMATCH);
-  EXPECT_EQ(take_error().description, u"SetProperty: \"hWnd\" takes a window handle (VT_UI8)");
-  EXPECT_EQ(done, VARIANT_FALSE);
-}
-
-// A black 300 x 200 window on an Xvfb display of the suite's own, and its
-// pixels read back from the server.
-class x_window {
- public:
-  explicit x_window(const std::string &display) : connection_(xcb_connect(display.c_str(), nullptr)) {
-    if (xcb_connection_has_error(connection_)) return;
-    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-    id_ = xcb_generate_id(connection_);
-    const uint32_t black[] = {screen->black_pixel};
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, id_, screen->root, 0, 0, 300, 200, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, black);
-    xcb_map_window(connection_, id_);
-    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-  }
-  x_window(const x_window &) = delete;
-  x_window &operator=(const x_window &) = delete;
-  ~x_window() { xcb_disconnect(connection_); }
-
-  uint32_t id() const { return id_; }
-  // 0xRRGGBB of each pixel of a rectangle, top row first.
-  std::vector<uint32_t> pixels(int16_t x, int16_t y, uint16_t w, uint16_t h) const {
-    std::vector<uint32_t> out;
-    xcb_get_image_reply_t *image = xcb_get_image_reply(
-        connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, id_, x, y, w, h, ~0u), nullptr);
-    if (!image) return out;
-    const uint8_t *data = xcb_get_image_data(image);
-    for (size_t i = 0; i < size_t(w) * h; ++i)  // 24-bit depth, 32 bits a pixel, blue first
-      out.push_back(uint32_t(data[4 * i + 2]) << 16 | uint32_t(data[4 * i + 1]) << 8 | data[4 * i]);
-    std::free(image);
-    return out;
-  }
-  uint32_t pixel(int16_t x, int16_t y) const {
-    const auto one = pixels(x, y, 1, 1);
-    return one.empty() ? 0xDEADBEEF : one[0];
-  }
-
- private:
-  xcb_connection_t *connection_;
-  uint32_t id_ = 0;
-};
-
-class SigObjOnADisplay : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { display_ = new qmvk_test::virtual_display; }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(display_->started()) << display_->error(); }
-  static qmvk_test::virtual_display *display_;
-};
-qmvk_test::virtual_display *SigObjOnADisplay::display_ = nullptr;
-
-bool any_of(const std::vector<uint32_t> &pixels, uint32_t rgb) {
-  return std::find(pixels.begin(), pixels.end(), rgb) != pixels.end();
-}
-
-TEST_F(SigObjOnADisplay, RenderDrawsIntoTheRectangleOnWhite) {
-  x_window window(display_->name());
-  auto signature = signature_of(a_word);
-  set_window(signature.get(), window.id());
-  ASSERT_EQ(signature->Render(50, 40, 200, 100, 4, LONG(ink_color), 0, 0, 0), S_OK);
-  EXPECT_EQ(window.pixel(51, 41), 0xFFFFFFu);  // the rectangle's background
-  EXPECT_EQ(window.pixel(10, 10), 0x000000u);  // outside it the window is as it was
-  EXPECT_EQ(window.pixel(260, 150), 0x000000u);
-  EXPECT_TRUE(any_of(window.pixels(50, 40, 200, 100), ink_color));
-}
-
-TEST_F(SigObjOnADisplay, ATransparentRenderLeavesTheWindowUnderTheInk) {
-  x_window window(display_->name());
-  auto signature = signature_of(a_word);
-  set_window(signature.get(), window.id());
-  ASSERT_EQ(signature->Render(50, 40, 200, 100, 4, LONG(ink_color), 1, 0, 0), S_OK);
-  EXPECT_EQ(window.pixel(51, 41), 0x000000u);
-  EXPECT_TRUE(any_of(window.pixels(50, 40, 200, 100), ink_color));
-}
-
-TEST_F(SigObjOnADisplay, RenderRectPaintsItsBackgroundColour) {
-  x_window window(display_->name());
-  auto signature = signature_of(a_word);
-  set_window(signature.get(), window.id());
-  ASSERT_EQ(signature->RenderRect(0, 0, 200, 100, LONG(back_color), LONG(ink_color), 4, RenderColor24BPP, 96, 5, 5),
-            S_OK);
-  EXPECT_EQ(window.pixel(1, 1), back_color);
-  EXPECT_EQ(window.pixel(250, 150), 0x000000u);
-  const auto drawn = window.pixels(0, 0, 200, 100);
-  EXPECT_TRUE(any_of(drawn, ink_color));
-  // Without _colorAntiAlias beside the depth, only the two colours.
-  EXPECT_EQ(std::set<uint32_t>(drawn.begin(), drawn.end()), (std::set<uint32_t>{ink_color, back_color}));
-}
-
-TEST_F(SigObjOnADisplay, AWindowIdTheDisplayDoesNotKnowIsRefused) {
-  auto signature = signature_of(a_word);
-  set_window(signature.get(), 0x3FFFFFF);
-  EXPECT_EQ(signature->Render(0, 0, 20, 10, 2, 0, 0, 0, 0), E_INVALIDARG);
-  EXPECT_EQ(take_error().description,
-            u"Render: the window 0x3ffffff is not a window of the display \"" +
-                std::u16string(display_->name().begin(), display_->name().end()) + u"\"");
-}
-
 // The operations the library calls, through the vtable slots of their
 // positions (base 17 and 18, first extension 1, second extension 1 and 3).
 TEST(SigObjRenderPositions, EachSlotReachesItsOperation) {
   display_variable display(nullptr);  // Render and RenderRect show themselves by their refusal
-  auto signature = signature_of(u"<ink xmlns=\"http://www.w3.org/2003/InkML\">" WORD u"<trace>0 40, 200 60</trace></ink>");
+  auto signature = signature_of(
+      u"<ink xmlns=\"http://www.w3.org/2003/InkML\"><trace>0 50, 50 0, 100 100, 150 0, 200 50</trace>"
+      u"<trace>0 40, 200 60</trace></ink>");
   void *object = signature.get();
 
   EXPECT_EQ(call_slot<&ISigObj::Render>(object, slot_of(0, 17)), E_FAIL);
