@@ -2,6 +2,7 @@
 // width that crosses more than half of the other strokes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "sig_obj_pictures.h"
@@ -50,6 +51,30 @@ INSTANTIATE_TEST_SUITE_P(
                                     WORD u"<trace>0 40, 200 60</trace><trace>20 20</trace><trace>180 80</trace>",
                                     true}),
     [](const auto &info) { return std::string(info.param.what); });
+
+// A trace of n points along y = f(i), x from 0 to 200.
+std::u16string trace_of(int n, double (*y)(int)) {
+  std::string points;
+  for (int i = 0; i < n; ++i) {
+    if (i) points += ", ";
+    points += std::to_string(200.0 * i / (n - 1)) + " " + std::to_string(y(i));
+  }
+  return u"<trace>" + std::u16string(points.begin(), points.end()) + u"</trace>";
+}
+
+bool crossed_out(const std::u16string &traces) {
+  auto signature = signature_of((u"<ink xmlns=\"http://www.w3.org/2003/InkML\">" + traces + u"</ink>").c_str());
+  VARIANT_BOOL crossed = VARIANT_FALSE;
+  EXPECT_EQ(signature->get_CrossedOut(&crossed), S_OK);
+  return crossed == VARIANT_TRUE;
+}
+
+// Ink far past 4,096 segments is judged on thinned strokes, with the same answer.
+TEST(SigObjCrossedOutLarge, ThinnedStrokesKeepTheAnswer) {
+  const std::u16string word = trace_of(20'000, [](int i) { return 50 + 50 * std::sin(i / 300.0); });
+  EXPECT_TRUE(crossed_out(word + trace_of(60'000, [](int) { return 50.0; })));
+  EXPECT_FALSE(crossed_out(word + trace_of(60'000, [](int) { return 150.0; })));
+}
 
 TEST(SigObjCrossedOutEmpty, NoSignatureIsNotCrossedOut) {
   auto signature = signature_of(nullptr);
