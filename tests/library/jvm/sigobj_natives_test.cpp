@@ -1,14 +1,13 @@
 // The natives of SigObj against a spy signature object: what each native
 // hands to the peer (values, widths and order, null texts and arrays, the
-// Key and Hash peers), what each answer becomes in Java, the default result
-// and message of every native when the peer fails (error information asked
-// for the interface that declares the operation) or an object is closed, and
-// the render flags, which touch no peer.
+// Key and Hash peers), what each answer becomes in Java, the message of
+// every native when the peer fails (error information asked for the
+// interface that declares the operation) or an object is closed, what the
+// exports return then, and the render flags, which touch no peer.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -16,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jvm/call_outcome.h"
 #include "jvm/sigobj_spy.h"
 #include "quillmere/com/signature.h"
 #include "support/case_names.h"
@@ -29,90 +29,6 @@ using namespace std::literals;
 namespace {
 
 constexpr const char *sigobj_class = "com/quillmere/signature/SigObj";
-
-// What a native call gave: its result as text ("void", "int 5", "boolean
-// true", "null", `String "a"`, "byte[] {01 fe}", "Integer 7", "Date 0") and
-// the message of the exception it left ("" for none).
-struct outcome {
-  std::string result;
-  std::string exception;
-  bool operator==(const outcome &) const = default;
-};
-void PrintTo(const outcome &o, std::ostream *out) { *out << o.result << " / exception \"" << o.exception << '"'; }
-
-bool is_a(JNIEnv *env, jobject o, const char *cls) {
-  local_ref<jclass> c(env, env->FindClass(cls));
-  return env->IsInstanceOf(o, c.get());
-}
-
-std::string bytes_text(JNIEnv *env, jbyteArray a) {
-  std::vector<jbyte> bytes(env->GetArrayLength(a));
-  env->GetByteArrayRegion(a, 0, static_cast<jsize>(bytes.size()), bytes.data());
-  std::string text = "byte[] {";
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, i ? " %02x" : "%02x", static_cast<unsigned char>(bytes[i]));
-    text += hex;
-  }
-  return text + "}";
-}
-
-std::string object_text(JNIEnv *env, jobject o) {
-  if (!o) return "null";
-  if (is_a(env, o, "java/lang/String")) return "String " + logged_text(utf16_of(env, static_cast<jstring>(o)));
-  if (is_a(env, o, "[B")) return bytes_text(env, static_cast<jbyteArray>(o));
-  if (is_a(env, o, "java/lang/Integer")) {
-    const jint value = env->CallIntMethod(o, method_of(env, o, "intValue", "()I"));
-    return env->ExceptionCheck() ? "<exception>" : "Integer " + std::to_string(value);
-  }
-  if (is_a(env, o, "java/util/Date")) {
-    const jlong time = env->CallLongMethod(o, method_of(env, o, "getTime", "()J"));
-    return env->ExceptionCheck() ? "<exception>" : "Date " + std::to_string(time);
-  }
-  return "another object";
-}
-
-using arguments = std::function<std::vector<jvalue>(JNIEnv *)>;
-
-// One native method called with its arguments.
-struct native_call {
-  const char *method;
-  const char *signature;
-  arguments args;
-};
-
-outcome call(JNIEnv *env, jobject self, const native_call &c) {
-  env->PushLocalFrame(32);
-  const std::vector<jvalue> args = c.args ? c.args(env) : std::vector<jvalue>{};
-  const jmethodID method = method_of(env, self, c.method, c.signature);
-  const char kind = std::string_view(c.signature).substr(std::string_view(c.signature).find(')') + 1)[0];
-  std::string result;
-  jobject object = nullptr;
-  switch (kind) {
-    case 'V': env->CallVoidMethodA(self, method, args.data()); result = "void"; break;
-    case 'I': result = "int " + std::to_string(env->CallIntMethodA(self, method, args.data())); break;
-    case 'Z': result = env->CallBooleanMethodA(self, method, args.data()) ? "boolean true" : "boolean false"; break;
-    default: object = env->CallObjectMethodA(self, method, args.data()); break;
-  }
-  outcome o{result, env->ExceptionCheck() ? take_exception_message(env) : ""};
-  if (kind == 'L' || kind == '[') o.result = object_text(env, object);
-  env->PopLocalFrame(nullptr);
-  return o;
-}
-
-jvalue I(jint v) { return jvalue{.i = v}; }
-jvalue F(jfloat v) { return jvalue{.f = v}; }
-jvalue Z(bool v) { return jvalue{.z = static_cast<jboolean>(v ? JNI_TRUE : JNI_FALSE)}; }
-jvalue S(jshort v) { return jvalue{.s = v}; }
-jvalue null() { return jvalue{.l = nullptr}; }
-jvalue text(JNIEnv *env, std::u16string_view t) {
-  return jvalue{.l = env->NewString(reinterpret_cast<const jchar *>(t.data()), static_cast<jsize>(t.size()))};
-}
-jvalue bytes(JNIEnv *env, const std::vector<jbyte> &b) {
-  jbyteArray a = env->NewByteArray(static_cast<jsize>(b.size()));
-  env->SetByteArrayRegion(a, 0, static_cast<jsize>(b.size()), b.data());
-  return jvalue{.l = a};
-}
 
 // A VARIANT of a one-dimensional byte array from 0.
 VARIANT byte_variant(const std::vector<unsigned char> &b) {

@@ -1,5 +1,7 @@
 #include "jvm/sigobj_spy.h"
 
+#include "jvm/call_outcome.h"
+
 #include <atomic>
 #include <charconv>
 #include <cstdio>
@@ -37,20 +39,6 @@ sigobj_calls &sigobj_spy_calls() {
   return *calls;
 }
 
-std::string logged_text(std::u16string_view text) {
-  std::string out = "\"";
-  for (const char16_t unit : text) {
-    if (unit >= 0x20 && unit < 0x7F && unit != u'"' && unit != u'\\') {
-      out += static_cast<char>(unit);
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(unit));
-      out += escape;
-    }
-  }
-  return out + "\"";
-}
-
 namespace {
 
 std::string number(LONG n) { return std::to_string(n); }
@@ -64,7 +52,7 @@ std::string number(FLOAT f) {
 }
 
 std::string text_of(BSTR b) {
-  return b ? logged_text(std::u16string_view(reinterpret_cast<const char16_t *>(b), SysStringLen(b))) : "null";
+  return b ? quoted_text(std::u16string_view(reinterpret_cast<const char16_t *>(b), SysStringLen(b))) : "null";
 }
 
 // The type of a peer the spy was handed, asked through `I`.

@@ -10,7 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace qmvk_test {
@@ -20,8 +19,8 @@ struct sigobj_calls {
   std::mutex lock;
   std::vector<DWORD> created_on;  // thread of each object's creation
   // One line per operation, e.g. `Render(1, 2, 3, 4, 1.5, 6, 1, -7, 8)`:
-  // integers in decimal, floats in their shortest form, texts quoted (null
-  // for a null BSTR), VARIANTs by type and value.
+  // integers in decimal, floats in their shortest form, texts quoted as
+  // quoted_text does (null for a null BSTR), VARIANTs by type and value.
   std::vector<std::string> log;
 
   VARIANT value{};                    // get_SigData, get_AdditionalData and RenderBitmap give a copy
@@ -39,10 +38,6 @@ struct sigobj_calls {
 };
 
 sigobj_calls &sigobj_spy_calls();
-
-// A text as the log writes it: quoted, printable ASCII as it is and every
-// other unit as \uXXXX.
-std::string logged_text(std::u16string_view text);
 
 // Registers the spy's class object on the apartment thread under the
 // signature object's CLSID; the signature library is loaded as well, for the
