@@ -1,12 +1,11 @@
 #include "jvm/sigobj_spy.h"
 
-#include "jvm/call_outcome.h"
-
 #include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <initializer_list>
 
+#include "jvm/call_outcome.h"
 #include "quillmere/com/signature.h"
 #include "quillmere/jni/com_ptr.h"
 #include "quillmere/jni/sta_thread.h"
@@ -92,7 +91,7 @@ std::string variant_of(const VARIANT &v) {
   }
 }
 
-// Every answer after the suite's failure, if one is set.
+// Every operation writes its line, then fails as the suite asks or answers.
 class sigobj_spy final : public ISigObj3, public ISupportErrorInfo {
  public:
   sigobj_spy() {
