@@ -33,7 +33,9 @@ jint capture(JNIEnv *env, jobject self, jobject control, jstring who, jstring wh
 // not be read (no control, a refusal), which the capture then leaves alone.
 void read_window(const peer_ptr<ISigCtl2> &control, BSTR name, variant &saved) {
   if (!control) return;
-  if (FAILED(control->GetProperty(name, saved.get()))) saved.clear();
+  if (SUCCEEDED(control->GetProperty(name, saved.get()))) return;
+  saved.clear();
+  SetErrorInfo(0, nullptr);  // dropped: its error object must not describe a later failure
 }
 
 // The component's window, or false with the bridge's one Java exception
