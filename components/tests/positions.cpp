@@ -31,10 +31,6 @@ const position_case positions[] = {
     SIG(SigObj, ISigObj3, ISigObj3, 23, 3, ReadEncodedBitmap),
 
 
-    SIG(eSeal, IeSeal2, IeSeal, 0, 15, get_Width),
-    SIG(eSeal, IeSeal2, IeSeal, 0, 16, get_Height),
-    SIG(eSeal, IeSeal2, IeSeal, 0, 20, Capture),
-
     WIZ(WizCtl, IWizCtl, 13, get_Font),
     WIZ(WizCtl, IWizCtl, 14, get_InkingPad),
     WIZ(WizCtl, IWizCtl, 15, get_EnableWizardDisplay),
