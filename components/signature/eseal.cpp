@@ -48,7 +48,7 @@ struct seal_settings {
   uint64_t source_version = 0;               // counts the changes of the URL and of ImageData
 };
 
-// The longest a URL is quoted in an error's description.
+// A URL as an error's description quotes it: cut after 100 units.
 std::u16string quoted(std::u16string_view url) {
   constexpr size_t most = 100;
   if (url.size() <= most) return u"\"" + std::u16string(url) + u"\"";
