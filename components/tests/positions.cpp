@@ -24,13 +24,6 @@ namespace {
 #define WIZ(cls, declared, position, method) AT(wizard_module, cls, declared, declared, 0, position, method)
 
 const position_case positions[] = {
-    SIG(SigObj, ISigObj3, ISigObj, 0, 17, Render),
-    SIG(SigObj, ISigObj3, ISigObj, 0, 18, RenderRect),
-    SIG(SigObj, ISigObj3, ISigObj2, 18, 1, get_CrossedOut),
-    SIG(SigObj, ISigObj3, ISigObj3, 23, 1, RenderBitmap),
-    SIG(SigObj, ISigObj3, ISigObj3, 23, 3, ReadEncodedBitmap),
-
-
     WIZ(WizCtl, IWizCtl, 13, get_Font),
     WIZ(WizCtl, IWizCtl, 14, get_InkingPad),
     WIZ(WizCtl, IWizCtl, 15, get_EnableWizardDisplay),
