@@ -154,7 +154,7 @@ decode_result decode_jpeg(std::span<const uint8_t> file) {
 uint32_t get16(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t get32(const uint8_t *p) { return get16(p) | get16(p + 2) << 16; }
 
-constexpr uint32_t bi_rgb = 0, bi_bitfields = 3, bi_alphabitfields = 6;
+constexpr uint32_t bi_rgb = 0, bi_alphabitfields = 6;  // (and 3, bit fields without alpha)
 constexpr size_t info_at = 14;  // the info header follows the 14-byte file header
 
 decode_result decode_bmp(std::span<const uint8_t> file) {
