@@ -231,17 +231,13 @@ class eseal final : public automation_object<eseal, IeSeal, IeSeal2> {
     if (image) *out = static_cast<LONG>((*image).*side);
     return S_OK;
   }
-  // A seal's signature: its image and settings, and as its ink the image's
-  // outline (pad units are the image's pixels), so that it is a captured
-  // signature to every check, and a renderer that knows no seal shows where
-  // the seal stands.
+  // A seal's signature: its image and settings, on a pad the size of the
+  // image (pad units are the image's pixels), with no ink of its own.
   sigdata::signature_record seal_record(const seal_image &image, LONG number) {
     sigdata::signature_record record;
-    const double w = image.width, h = image.height;
     record.ink.pad_width = image.width;
     record.ink.pad_height = image.height;
     record.ink.pad_resolution = 96;
-    record.ink.strokes.push_back({{{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}}});
     record.pad_name = u"eSeal";
     record.extra_data.push_back({u"eSealNumber", decimal(number)});
     const auto state = state_.lock();

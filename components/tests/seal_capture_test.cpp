@@ -8,6 +8,7 @@
 #include <string>
 
 #include "component_support.h"
+#include "decode.h"
 #include "encode.h"
 #include "quillmere/com/signature.h"
 #include "render.h"
@@ -188,11 +189,10 @@ TEST_F(SealCapture, TheSignatureCarriesTheSealAndTheCaptureFacts) {
   EXPECT_EQ(*record.eseal, expected);
   EXPECT_EQ(record.why, u"Certified copy");
   EXPECT_EQ(record.pad_name, u"eSeal");
-  // Its ink is the image's outline, in the image's pixels.
+  // No ink of its own, on a pad the size of the image.
   EXPECT_EQ(record.ink.pad_width, 40u);
   EXPECT_EQ(record.ink.pad_height, 20u);
-  ASSERT_EQ(record.ink.strokes.size(), 1u);
-  EXPECT_EQ(record.ink.point_count(), 5u);
+  EXPECT_TRUE(record.ink.strokes.empty());
 }
 
 TEST_F(SealCapture, IsBoundToTheHashAndSealedWithTheKey) {
@@ -242,9 +242,28 @@ TEST_F(SealCapture, RendersAsTheSeal) {
   render::render_result r = render::render_strokes(record.ink, o);
   ASSERT_TRUE(r) << r.error;
   // Fitted to 200 x 100, then ten times as tall: the image's middle rows
-  // fill the height, its right edge at the right, under the outline.
+  // fill the height, its right edge at the right.
   EXPECT_EQ(r.value.pixel(150, 50), 0xFF000000 | seal_colour);
   EXPECT_EQ(r.value.pixel(150, 5), 0xFF000000 | seal_colour);
+}
+
+TEST_F(SealCapture, RenderBitmapDrawsTheSealPicture) {
+  com_ptr<ISigObj3> renderer;
+  ASSERT_EQ(signature->QueryInterface(IID_ISigObj3, renderer.put_void()), S_OK);
+  bstr png(SysAllocString(OLESTR("image/png")));
+  variant file;
+  ASSERT_EQ(renderer->RenderBitmap(nullptr, 200, 100, png.get(), 2.0f, 0x000000, 0xFFFFFF, 0, 0,
+                                   RenderOutputBinary | RenderColor24BPP, file.get()),
+            S_OK);
+  ASSERT_EQ(V_VT(file.get()), VT_ARRAY | VT_UI1);
+  void *p = nullptr;
+  ASSERT_EQ(SafeArrayAccessData(V_ARRAY(file.get()), &p), S_OK);
+  const bytes encoded(static_cast<unsigned char *>(p),
+                      static_cast<unsigned char *>(p) + V_ARRAY(file.get())->rgsabound[0].cElements);
+  SafeArrayUnaccessData(V_ARRAY(file.get()));
+  const render::decode_result picture = render::decode(encoded);
+  ASSERT_TRUE(picture) << picture.error;
+  EXPECT_EQ(picture.value.pixel(150, 50), 0xFF000000 | seal_colour);
 }
 
 TEST(SealPicture, NoneForASignatureWithoutASealOrWithAnImageThatDoesNotDecode) {

@@ -91,6 +91,12 @@ struct signature_record {
   bool operator==(const signature_record &) const = default;
 };
 
+// Whether a record is a signature at all: written pen points, or an
+// electronic seal's image (a seal has no ink of its own).
+inline bool holds_signature(const signature_record &record) {
+  return record.ink.point_count() > 0 || record.eseal.has_value();
+}
+
 // Bounds of a record, on writing and on reading; more is refused.
 constexpr size_t max_record_bytes = 64u << 20;
 constexpr size_t max_text_units = 65'535;
