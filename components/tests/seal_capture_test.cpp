@@ -250,7 +250,7 @@ TEST_F(SealCapture, RendersAsTheSeal) {
 TEST_F(SealCapture, RenderBitmapDrawsTheSealPicture) {
   com_ptr<ISigObj3> renderer;
   ASSERT_EQ(signature->QueryInterface(IID_ISigObj3, renderer.put_void()), S_OK);
-  bstr png(SysAllocString(OLESTR("image/png")));
+  bstr png(u"image/png");
   variant file;
   ASSERT_EQ(renderer->RenderBitmap(nullptr, 200, 100, png.get(), 2.0f, 0x000000, 0xFFFFFF, 0, 0,
                                    RenderOutputBinary | RenderColor24BPP, file.get()),
