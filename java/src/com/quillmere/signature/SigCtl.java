@@ -61,11 +61,12 @@ public final class SigCtl implements AutoCloseable {
     public native SigObj signature() throws Exception;
 
     /**
-     * Makes the given signature the control's current signature. A refusal by the control is not
-     * reported.
+     * Makes the given signature the control's current signature: the control holds that
+     * signature object itself, so later changes made through either are seen by both.
      *
      * @param signature the signature to assign, or {@code null} to remove the current one
-     * @throws Exception if this control or the signature is closed
+     * @throws Exception if this control or the signature is closed, or the control refuses the
+     *     signature
      */
     public native void signature(SigObj signature) throws Exception;
 
