@@ -138,14 +138,19 @@ public final class SignatureDemo {
                 .append("    <channel name=\"T\" type=\"integer\" units=\"ms\"/>\n")
                 .append("  </traceFormat>\n");
         int[] clock = {0};
-        // The capital: a tall stem curling into a hook at the bottom.
-        trace(ink, clock, 60, t -> new double[] {420 - 120 * Math.pow(t, 3) + 60 * Math.sin(Math.PI * t),
-            150 + 450 * t, 0.35 + 0.5 * Math.sin(Math.PI * t)});
+        // The capital: a bar flowing into a stem that hooks back to the left, one cubic Bezier curve.
+        trace(ink, clock, 70, t -> {
+            double u = 1 - t;
+            return new double[] {u * u * u * 260 + 3 * u * u * t * 680 + 3 * u * t * t * 560 + t * t * t * 280,
+                u * u * u * 210 + 3 * u * u * t * 60 + 3 * u * t * t * 760 + t * t * t * 520,
+                0.35 + 0.55 * Math.sin(Math.PI * t)};
+        });
         // The loops of the rest of the name, pressing harder in the middle.
         trace(ink, clock, 220, t -> {
             double turn = 7 * 2 * Math.PI * t;
-            return new double[] {520 + 1000 * t - 70 * Math.sin(turn), 470 - 110 * (1 - Math.cos(turn)) / 2
-                - 40 * Math.sin(Math.PI * t), 0.3 + 0.6 * Math.sin(Math.PI * t)};
+            double height = 90 + 70 * Math.sin(3 * Math.PI * t) * Math.sin(3 * Math.PI * t);
+            return new double[] {560 + 1000 * t - 70 * Math.sin(turn), 500 - height * (1 - Math.cos(turn)) / 2
+                - 60 * Math.sin(Math.PI * t), 0.3 + 0.6 * Math.sin(Math.PI * t)};
         });
         // The underline, quick and light at its end.
         trace(ink, clock, 50, t -> new double[] {300 + 1350 * t, 640 - 30 * t + 20 * t * t, 0.8 - 0.5 * t});

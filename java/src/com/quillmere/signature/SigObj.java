@@ -393,52 +393,50 @@ public final class SigObj implements AutoCloseable {
     public native void setProperty(String name, byte[] value) throws Exception;
 
     /**
-     * Draws the signature into a rectangle of the window the signature library draws on, scaled to
-     * fit it. The values are passed on unchanged and in this order.
-     *
-     * <p>This version of the signature library draws into no window: without a display (no
-     * {@code DISPLAY}) the call fails with "there is no display to draw on", with one it fails
-     * and points to {@link #renderBitmap renderBitmap}, which gives the same drawing as an image.
+     * Draws the signature into a rectangle of a window, scaled to fit it and antialiased: the X11
+     * window whose id this object's named property {@code "hWnd"} holds (set it with
+     * {@link #setProperty(String, long) setProperty("hWnd", id)}), on the display that
+     * {@code DISPLAY} names. The call returns once the display has drawn. The values are passed
+     * on unchanged and in this order.
      *
      * @param left the left edge of the rectangle, in pixels of the window
      * @param top the top edge of the rectangle, in pixels of the window
-     * @param width the width of the rectangle, in pixels
-     * @param height the height of the rectangle, in pixels
+     * @param width the width of the rectangle, in pixels, 1 to 16384
+     * @param height the height of the rectangle, in pixels, 1 to 16384
      * @param inkWidth the line width in pixels at full pen pressure
      * @param inkColor the ink colour, 0xRRGGBB
-     * @param transparent {@code true} to leave the background as the window has it, {@code false}
-     *     to paint it white; passed as 1 or 0
+     * @param transparent {@code true} to leave the window's pixels under the ink, {@code false}
+     *     to paint the rectangle white first; passed as 1 or 0
      * @param paddingX the pixels left empty at the left and at the right of the rectangle
      * @param paddingY the pixels left empty at the top and at the bottom of the rectangle
-     * @throws Exception if this object is closed or the signature library cannot draw into a
-     *     window (always, in this version: see above)
+     * @throws Exception if this object is closed or holds no signature, there is no display
+     *     ("there is no display to draw on"), {@code "hWnd"} holds no window ("there is no window
+     *     to draw into") or one that is not a window of the display, or a value is out of bounds
      */
     public native void render(int left, int top, int width, int height, float inkWidth, int inkColor,
             boolean transparent, short paddingX, short paddingY) throws Exception;
 
     /**
-     * Draws the signature into a rectangle of the window the signature library draws on, with a
-     * background colour and the render flags of {@link #renderBitmap renderBitmap}. The values
-     * are passed on unchanged and in this order.
-     *
-     * <p>As with {@link #render render}, this version of the signature library draws into no
-     * window: the call fails, with "there is no display to draw on" when there is no display.
+     * Draws the signature into a rectangle of a window as {@link #render render} does, with a
+     * background colour and drawing flags. The values are passed on unchanged and in this order.
      *
      * @param left the left edge of the rectangle, in pixels of the window
      * @param top the top edge of the rectangle, in pixels of the window
-     * @param width the width of the rectangle, in pixels
-     * @param height the height of the rectangle, in pixels
-     * @param backgroundColor the background colour, 0xRRGGBB
+     * @param width the width of the rectangle, in pixels, 1 to 16384
+     * @param height the height of the rectangle, in pixels, 1 to 16384
+     * @param backgroundColor the colour painted under the ink, 0xRRGGBB
      * @param inkColor the ink colour, 0xRRGGBB
      * @param inkWidth the line width in pixels at full pen pressure
-     * @param flags the drawing flags among the render flags ({@link #_backgroundTransparent()},
-     *     {@link #_colorAntiAlias()}, {@link #_watermark()}, {@link #_renderClipped()},
-     *     {@link #_renderRelative()}), combined with {@code |}
-     * @param dpi the pixels per inch of the window, for {@link #_renderClipped()}'s true size
+     * @param flags render flags, combined with {@code |}: {@link #_backgroundTransparent()},
+     *     {@link #_colorAntiAlias()} with the depth flags (as for {@link #renderBitmap
+     *     renderBitmap}), {@link #_watermark()}, {@link #_renderClipped()} and
+     *     {@link #_renderRelative()}; the others are ignored
+     * @param dpi the pixels per inch of the window, for the true size of
+     *     {@link #_renderClipped()}; 0 or less for 96
      * @param paddingX the pixels left empty at the left and at the right of the rectangle
      * @param paddingY the pixels left empty at the top and at the bottom of the rectangle
-     * @throws Exception if this object is closed or the signature library cannot draw into a
-     *     window (always, in this version)
+     * @throws Exception if this object is closed or holds no signature, there is no display,
+     *     {@code "hWnd"} holds no window of the display, or a value is out of bounds
      */
     public native void renderRect(int left, int top, int width, int height, int backgroundColor, int inkColor,
             float inkWidth, int flags, int dpi, short paddingX, short paddingY) throws Exception;

@@ -32,7 +32,8 @@ class SignatureDataEndToEndTest {
         try (SigObj captured = InkSamples.captured(); SigObj loaded = new SigObj()) {
             captured.extraData("order", "4711");
             byte[] data = captured.sigData();
-            assertArrayEquals(new byte[] {'Q', 'M', 'S', 'D', 1, 0, 0, 0}, Arrays.copyOf(data, 8));
+            // The magic and major version 1; the minor version grows with later sections.
+            assertArrayEquals(new byte[] {'Q', 'M', 'S', 'D', 1, 0}, Arrays.copyOf(data, 6));
             loaded.sigData(data);
             assertArrayEquals(data, loaded.sigData());
             assertEquals(captured.ink(), loaded.ink());
