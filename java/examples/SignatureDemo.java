@@ -14,6 +14,8 @@ import java.util.Locale;
  * SHA-256 hash of a document's text and seals it with a key, verifies both, and renders it to
  * PNG, BMP and JPEG files that any image viewer opens.
  *
+ * <p>The exit status is 0 when every answer is that of a sound signature, 1 otherwise.
+ *
  * <p>Arguments: the folder for the images (by default {@code out} in the build tree, the parent
  * of the folder holding this jar), then optionally an InkML file to capture from instead of the
  * built-in sample.
@@ -25,6 +27,9 @@ public final class SignatureDemo {
         "the document differs", "no document bound", "another hash type"};
     private static final String[] INTEGRITY = {"intact and sealed with this key", "no signature", "altered",
         "sealed with another key", "not sealed"};
+
+    /** How many checks answered otherwise than for a sound signature; the exit status tells. */
+    private static int unexpected;
 
     private SignatureDemo() {
     }
@@ -39,7 +44,15 @@ public final class SignatureDemo {
         Path folder = args.length > 0 ? Path.of(args[0]) : defaultFolder();
         String penInput = args.length > 1 ? Files.readString(Path.of(args[1]), StandardCharsets.UTF_8) : sampleInk();
         Files.createDirectories(folder);
+        sign(folder, penInput);
+        if (unexpected > 0) {
+            System.out.println(unexpected + " answers were not those of a sound signature");
+            System.exit(1);
+        }
+    }
 
+    /** Captures, binds, seals, verifies and renders; the images go to {@code folder}. */
+    private static void sign(Path folder, String penInput) throws Exception {
         try (Hash document = new Hash(); Key key = new Key(); SigCtl control = new SigCtl();
                 DynamicCapture capture = new DynamicCapture()) {
             document.type(Hash._sha256());
@@ -52,7 +65,8 @@ public final class SignatureDemo {
             int status = capture.capture(control, "Jane Doe", "Approval of the purchase order", document, key);
             System.out.println("Capture from InkML pen input: status " + status + " (" + statusText(status) + ")");
             if (status != 0) {
-                System.exit(1);
+                unexpected++;
+                return;
             }
 
             try (SigObj signature = control.signature()) {
@@ -62,13 +76,13 @@ public final class SignatureDemo {
                 System.out.println("  signature data: " + signature.sigData().length + " bytes");
 
                 System.out.println("Verification:");
-                report("  checkSignedData(document)", signature.checkSignedData(document), SIGNED_DATA);
-                report("  checkIntegrity(key)      ", signature.checkIntegrity(key), INTEGRITY);
+                report("  checkSignedData(document)", signature.checkSignedData(document), 0, SIGNED_DATA);
+                report("  checkIntegrity(key)      ", signature.checkIntegrity(key), 0, INTEGRITY);
                 try (Hash altered = new Hash(); Key stranger = new Key()) {
                     altered.add(DOCUMENT.replace("1,440.00", "14,400.00"));
                     stranger.set(Key._sha256());
-                    report("  an altered document      ", signature.checkSignedData(altered), SIGNED_DATA);
-                    report("  another key              ", signature.checkIntegrity(stranger), INTEGRITY);
+                    report("  an altered document      ", signature.checkSignedData(altered), 2, SIGNED_DATA);
+                    report("  another key              ", signature.checkIntegrity(stranger), 3, INTEGRITY);
                 }
 
                 System.out.println("Images in " + folder.toAbsolutePath() + ":");
@@ -93,8 +107,11 @@ public final class SignatureDemo {
                     int read = fromImage.readEncodedBitmap(Files.readAllBytes(folder.resolve("signature.jpg")));
                     System.out.println("The signature read back from signature.jpg: readEncodedBitmap " + read
                             + ", signed by " + fromImage.who());
-                    report("  checkIntegrity(key)      ", fromImage.checkIntegrity(key), INTEGRITY);
-                    report("  checkSignedData(document)", fromImage.checkSignedData(document), SIGNED_DATA);
+                    if (read != 0) {
+                        unexpected++;
+                    }
+                    report("  checkIntegrity(key)      ", fromImage.checkIntegrity(key), 0, INTEGRITY);
+                    report("  checkSignedData(document)", fromImage.checkSignedData(document), 0, SIGNED_DATA);
                 }
             }
         }
@@ -107,9 +124,13 @@ public final class SignatureDemo {
         return status >= 0 && status < CAPTURE_STATUS.length ? CAPTURE_STATUS[status] : "unknown";
     }
 
-    private static void report(String what, int code, String[] meanings) {
+    /** Prints a check's code and its meaning, and counts it as unexpected when it is not {@code sound}. */
+    private static void report(String what, int code, int sound, String[] meanings) {
         String meaning = code >= 0 && code < meanings.length ? meanings[code] : "unknown";
-        System.out.println(what + " = " + code + " (" + meaning + ")");
+        System.out.println(what + " = " + code + " (" + meaning + ")" + (code == sound ? "" : "  <- unexpected"));
+        if (code != sound) {
+            unexpected++;
+        }
     }
 
     /** {@code out} beside the folder of this program's jar: in the build tree, {@code <build>/out}. */
