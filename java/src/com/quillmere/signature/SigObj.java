@@ -158,7 +158,9 @@ public final class SigObj implements AutoCloseable {
      * gives the date of 0 milliseconds, 1 January 1970 UTC.
      *
      * @param selector which time: 0 or 1; any other is refused
-     * @return the time, to the millisecond; a time before 1 January 1970 is given as that date
+     * @return the time, in whole seconds (the signature library keeps milliseconds, but its
+     *     date reaches Java through a conversion that keeps seconds); a time before 1 January 1970
+     *     is given as that date
      * @throws Exception if this object is closed, the selector is unknown to the signature
      *     library, or its time cannot be converted
      */

@@ -39,7 +39,7 @@ class CaptureEndToEndTest {
                 assertEquals("Jane Doe", signature.who());
                 assertEquals("Approval", signature.why());
                 long captured = signature.when(0).getTime();
-                // A COM DATE holds the time to about a millisecond; allow for its rounding.
+                // The time reaches Java in whole seconds; allow for the rounding.
                 assertTrue(captured >= before - 1000 && captured <= after + 1000,
                         "captured at " + captured + ", not between " + before + " and " + after);
                 assertEquals(InkSamples.PAD_WIDTH, signature.width());

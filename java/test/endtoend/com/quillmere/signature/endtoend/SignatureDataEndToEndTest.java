@@ -10,6 +10,8 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import com.quillmere.signature.Hash;
 import com.quillmere.signature.Key;
 import com.quillmere.signature.SigObj;
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.Arrays;
 import java.util.Base64;
 import java.util.function.UnaryOperator;
@@ -42,6 +44,33 @@ class SignatureDataEndToEndTest {
             assertEquals(captured.when(0), loaded.when(0));
             assertEquals("4711", loaded.extraData("order"));
             assertTrue(loaded.isCaptured());
+        }
+    }
+
+    @Test
+    void theStoredSampleOfVersion10IsReadWithAllItsFacts() throws Exception {
+        // The sample the signature data room keeps in the tree; every later version must read it.
+        Path sample = Path.of(System.getProperty("qmvk.signature.samples"), "sample-v1.0.qmsd");
+        try (SigObj stored = new SigObj()) {
+            stored.sigData(Files.readAllBytes(sample));
+            assertEquals("Zo\u00eb \u00c5str\u00f6m \ud83d\udd8b", stored.who());
+            assertEquals("Approved: lease of flat 4B", stored.why());
+            // Stored as 00:00:00.123 UTC; a COM date reaches Java in whole seconds.
+            assertEquals(1_766_620_800_000L, stored.when(0).getTime());
+            assertEquals(1_766_620_800_000L - 330 * 60_000L, stored.when(1).getTime());
+            Object[] facts = {"Quillmere Pad 500", "QP5-000123", 2540, 4, 3, 0x8004, null, "frontdesk-2", "qmvk 3.3.0",
+                -330, 9600, 6000};
+            for (int selector = 0; selector < facts.length; selector++) {
+                if (selector != 6) {
+                    assertEquals(facts[selector], stored.additionalData(selector), "selector " + selector);
+                }
+            }
+            byte[] digest = new byte[32];
+            Arrays.fill(digest, (byte) 0xAB);
+            assertArrayEquals(digest, (byte[]) stored.additionalData(6));
+            assertEquals("second value kept in order", stored.extraData("contract"));  // stored twice: the later
+            assertEquals(0, stored.checkIntegrity(null));
+            assertArrayEquals(Files.readAllBytes(sample), stored.sigData());
         }
     }
 
@@ -233,7 +262,7 @@ class SignatureDataEndToEndTest {
         try (SigObj signature = InkSamples.captured()) {
             int offsetMinutes = (Integer) signature.additionalData(9);
             long utc = signature.when(0).getTime();
-            assertEquals(utc + offsetMinutes * 60_000L, signature.when(1).getTime(), 1.0);
+            assertEquals(utc + offsetMinutes * 60_000L, signature.when(1).getTime());
             assertThrows(Exception.class, () -> signature.when(2));
         }
     }
