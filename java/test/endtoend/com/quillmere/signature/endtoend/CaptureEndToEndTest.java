@@ -170,6 +170,20 @@ class CaptureEndToEndTest {
     }
 
     @Test
+    void theControlTakesItsSettingsByNameAndRefusesWhatItCannotKeep() throws Exception {
+        try (SigCtl control = new SigCtl()) {
+            control.setProperty("hWnd", 0x3a00007L);
+            control.setProperty("captureTimeout", 30000);
+            control.setProperty("InkColor", 0x1a237e);
+            control.setProperty("InkWidth", 0.5f);
+            assertThrows(Exception.class, () -> control.setProperty("InkWidth", 101.0f));
+            assertThrows(Exception.class, () -> control.setProperty("CaptureTimeout", -1));
+            assertThrows(Exception.class, () -> control.setProperty("Version", "9.9"));
+            assertThrows(Exception.class, () -> control.setProperty("NoSuchSetting", 1));
+        }
+    }
+
+    @Test
     void aCaptureWithoutAControlIsRefused() throws Exception {
         try (DynamicCapture capture = new DynamicCapture()) {
             capture.setProperty("PenInput", InkSamples.SIGNATURE);
