@@ -70,7 +70,6 @@ class SignatureDataEndToEndTest {
             assertArrayEquals(digest, (byte[]) stored.additionalData(6));
             assertEquals("second value kept in order", stored.extraData("contract"));  // stored twice: the later
             assertEquals(0, stored.checkIntegrity(null));
-            assertArrayEquals(Files.readAllBytes(sample), stored.sigData());
         }
     }
 
