@@ -19,7 +19,9 @@ package com.quillmere.signature;
  * document ({@code <ink>} with {@code <trace>} elements; channels X and Y in pad units, F the
  * pen pressure 0 to 1 and T milliseconds, named by a {@code <traceFormat>}). A signature's own
  * {@link SigObj#ink()} is such a document, so a captured signature can be replayed. Without
- * pen input there is no pad to capture from, and no signature is invented.
+ * pen input there is no pad to capture from, and no signature is invented. The named property
+ * {@code "Timeout"} holds the longest a capture may wait for the signer, in milliseconds (0, the
+ * default, for no limit).
  *
  * <p>The statuses of the signature library:
  * <table class="striped">
