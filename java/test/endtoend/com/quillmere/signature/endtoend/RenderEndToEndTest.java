@@ -9,7 +9,6 @@ import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import com.quillmere.signature.Key;
 import com.quillmere.signature.SigObj;
 import java.awt.Rectangle;
 import java.awt.image.BufferedImage;
@@ -258,16 +257,15 @@ class RenderEndToEndTest {
         "image/png, base64", "image/bmp, base64", "image/jpeg, base64",
     })
     void anImageWithEncodedDataGivesTheSignatureBack(String mimeType, String form) throws Exception {
-        try (Key key = InkSamples.newKey();
-                SigObj signature = InkSamples.captured(InkSamples.SIGNATURE, null, key);
-                SigObj loaded = new SigObj()) {
+        try (SigObj signature = drawn(); SigObj loaded = new SigObj()) {
+            signature.extraData("order", "4711");
             int flags = SigObj._encodeData() | (form.equals("bytes") ? BINARY : SigObj._outputBase64());
             Object image = signature.renderBitmap(null, 400, 200, mimeType, 3.0f, INK, PAPER, 0.0f, 0.0f, flags);
             int status = form.equals("bytes") ? loaded.readEncodedBitmap((byte[]) image)
                     : loaded.readEncodedBitmap((String) image);
             assertEquals(0, status);
             assertArrayEquals(signature.sigData(), loaded.sigData());
-            assertEquals(0, loaded.checkIntegrity(key));
+            assertEquals("4711", loaded.extraData("order"));
         }
     }
 
@@ -279,7 +277,7 @@ class RenderEndToEndTest {
         "no bytes at all, 2",
     })
     void readEncodedBitmapAnswersWhatTheBytesHold(String behaviour, int status) throws Exception {
-        try (SigObj source = drawn(); SigObj target = InkSamples.captured()) {
+        try (SigObj source = drawn(); SigObj target = drawn()) {
             byte[] plain = render(source, "image/png", 3.0f, 0);
             byte[] bytes = switch (behaviour) {
                 case "an image without encoded data" -> plain;
@@ -300,7 +298,7 @@ class RenderEndToEndTest {
         "of bytes that are no image, 2",
     })
     void readEncodedBitmapOfTextAnswersWhatTheTextHolds(String behaviour, int status) throws Exception {
-        try (SigObj source = drawn(); SigObj target = InkSamples.captured()) {
+        try (SigObj source = drawn(); SigObj target = drawn()) {
             String text = switch (behaviour) {
                 case "of an image without encoded data" -> Base64.getEncoder().encodeToString(render(source, "image/bmp", 3.0f, 0));
                 case "that is not base64" -> "not base64 at all!";

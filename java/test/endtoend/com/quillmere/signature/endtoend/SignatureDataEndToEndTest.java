@@ -257,6 +257,19 @@ class SignatureDataEndToEndTest {
     }
 
     @Test
+    void theSealAndTheBoundDataSurviveAnImageThatCarriesThem() throws Exception {
+        try (Hash hash = InkSamples.hashOf(DOCUMENT, Hash._sha256()); Key key = InkSamples.newKey();
+                SigObj captured = InkSamples.captured(InkSamples.SIGNATURE, hash, key);
+                SigObj loaded = new SigObj()) {
+            byte[] jpeg = (byte[]) captured.renderBitmap(null, 300, 150, "image/jpeg", 2.0f, 0, 0xffffff, 0.0f, 0.0f,
+                    SigObj._outputBinary() | SigObj._encodeData());
+            assertEquals(0, loaded.readEncodedBitmap(jpeg));
+            assertEquals(0, loaded.checkIntegrity(key));
+            assertEquals(0, loaded.checkSignedData(hash));
+        }
+    }
+
+    @Test
     void whenGivesTheCaptureTimeInUtcAndInTheSignersLocalTime() throws Exception {
         try (SigObj signature = InkSamples.captured()) {
             int offsetMinutes = (Integer) signature.additionalData(9);
