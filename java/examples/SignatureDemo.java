@@ -93,14 +93,14 @@ public final class SignatureDemo {
                     Path file = folder.resolve("signature." + format[0]);
                     signature.renderBitmap(file.toString(), 600, 300, format[1], 3.0f, 0x1a237e, 0xffffff, 12.0f, 12.0f,
                             flags);
-                    System.out.printf("  %-14s %6d bytes, 600 x 300, %s%n", file.getFileName(), Files.size(file),
+                    System.out.printf("  %-26s %7d bytes, 600 x 300, %s%n", file.getFileName(), Files.size(file),
                             format[1]);
                 }
                 Path transparent = folder.resolve("signature-transparent.png");
                 signature.renderBitmap(transparent.toString(), 600, 300, "image/png", 3.0f, 0x000000, 0xffffff, 12.0f,
                         12.0f, SigObj._outputFilename() | SigObj._color32BPP() | SigObj._colorAntiAlias()
                                 | SigObj._backgroundTransparent());
-                System.out.printf("  %-14s %6d bytes, 600 x 300, 32 bits with a transparent background%n",
+                System.out.printf("  %-26s %7d bytes, 600 x 300, 32 bits with a transparent background%n",
                         transparent.getFileName(), Files.size(transparent));
 
                 try (SigObj fromImage = new SigObj()) {
