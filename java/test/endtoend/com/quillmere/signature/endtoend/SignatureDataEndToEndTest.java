@@ -19,6 +19,7 @@ import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.MethodSource;
 
 /**
@@ -47,10 +48,12 @@ class SignatureDataEndToEndTest {
         }
     }
 
-    @Test
-    void theStoredSampleOfVersion10IsReadWithAllItsFacts() throws Exception {
-        // The sample the signature data room keeps in the tree; every later version must read it.
-        Path sample = Path.of(System.getProperty("qmvk.signature.samples"), "sample-v1.0.qmsd");
+    @ParameterizedTest(name = "{0}")
+    @CsvSource({"sample-v1.0.qmsd"})
+    void aStoredSampleIsReadWithAllItsFacts(String file) throws Exception {
+        // The samples the signature data room keeps in the tree, one of each version; every later
+        // version must read them.
+        Path sample = Path.of(System.getProperty("qmvk.signature.samples"), file);
         try (SigObj stored = new SigObj()) {
             stored.sigData(Files.readAllBytes(sample));
             assertEquals("Zo\u00eb \u00c5str\u00f6m \ud83d\udd8b", stored.who());
