@@ -101,7 +101,8 @@ public final class SigObj implements AutoCloseable {
     public native String sigText() throws Exception;
 
     /**
-     * Tells whether the object holds a captured signature.
+     * Tells whether the object holds a captured signature: pen points, or the image of an
+     * electronic seal.
      *
      * @return {@code true} when a signature is present
      * @throws Exception if this object is closed or the signature component fails

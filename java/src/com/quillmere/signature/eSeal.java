@@ -217,8 +217,10 @@ public final class eSeal implements AutoCloseable {
      * Puts the seal into the given control as its new signature and returns the status.
      *
      * <p>The signature carries the seal's image and settings, its name and identifier, who and
-     * why, the capture time, the pad name "eSeal", the number as the extra data
-     * {@code "eSealNumber"}, and the image's outline as its ink; with a hash it is bound to the
+     * why, the capture time, the pad name "eSeal" and the number as the extra data
+     * {@code "eSealNumber"}; it has no ink of its own, and its size is the image's in pixels. It
+     * is captured to {@link SigObj#isCaptured()} and renders as the seal's image. With a hash it
+     * is bound to the
      * digest of the hash's data at this moment and with a key it is sealed, as
      * {@link DynamicCapture#capture(SigCtl, String, String, Hash, Key)} does, so
      * {@link SigObj#checkSignedData(Hash)} and {@link SigObj#checkIntegrity(Key)} answer for it as

@@ -192,6 +192,8 @@ class SealEndToEndTest {
             assertEquals(0, seal.capture(control, 7, "Acme Ltd.", "Seal of the order", document, key));
             try (SigObj signature = control.signature()) {
                 assertTrue(signature.isCaptured());
+                assertEquals(120, signature.width());
+                assertEquals(60, signature.height());
                 assertEquals("Acme Ltd.", signature.who());
                 assertEquals("Seal of the order", signature.why());
                 assertEquals("eSeal", signature.additionalData(0));

@@ -49,7 +49,7 @@ class SignatureDataEndToEndTest {
     }
 
     @ParameterizedTest(name = "{0}")
-    @CsvSource({"sample-v1.0.qmsd"})
+    @CsvSource({"sample-v1.0.qmsd", "sample-v1.1.qmsd"})
     void aStoredSampleIsReadWithAllItsFacts(String file) throws Exception {
         // The samples the signature data room keeps in the tree, one of each version; every later
         // version must read them.
