@@ -15,7 +15,30 @@ package com.quillmere.signature;
  *     }
  * }
  * }</pre>
- * The meaning of the status is the signature component's.
+ * The pen input comes from the capture object's named property {@code "PenInput"}: a W3C InkML
+ * document ({@code <ink>} with {@code <trace>} elements; channels X and Y in pad units, F the
+ * pen pressure 0 to 1 and T milliseconds, named by a {@code <traceFormat>}). A signature's own
+ * {@link SigObj#ink()} is such a document, so a captured signature can be replayed. Without
+ * pen input there is no pad to capture from, and no signature is invented. The named property
+ * {@code "Timeout"} holds the longest a capture may wait for the signer, in milliseconds (0, the
+ * default, for no limit).
+ *
+ * <p>The statuses of the signature library:
+ * <table class="striped">
+ * <caption>Capture statuses</caption>
+ * <thead><tr><th>status</th><th>meaning</th></tr></thead>
+ * <tbody>
+ * <tr><td>0</td><td>captured: the control holds a new signature with who, why, the capture time
+ *     (UTC), the pad's facts and the strokes; bound to the digest of the hash's data at this
+ *     moment when a hash is given, and sealed with the key when a key is given</td></tr>
+ * <tr><td>1</td><td>cancelled by the signer</td></tr>
+ * <tr><td>2</td><td>no pen input: the InkML holds no points; the control keeps what it
+ *     held</td></tr>
+ * <tr><td>100</td><td>no pad: there is no pen input and no other way to get any</td></tr>
+ * </tbody>
+ * </table>
+ * InkML that cannot be read is refused with an exception that gives the line and column of the
+ * fault.
  */
 @SuppressWarnings("try") // close() reports failures as java.lang.Exception, like every method here
 public final class DynamicCapture implements AutoCloseable {
@@ -55,14 +78,14 @@ public final class DynamicCapture implements AutoCloseable {
      * Captures a signature with the given control and returns when the capture is over; the
      * captured signature is then read from the control with {@link SigCtl#signature()}.
      *
-     * @param control the signature control, or {@code null}
+     * @param control the signature control that receives the signature; {@code null} is refused
      * @param who who signs, or {@code null}
      * @param why why the signature is given, or {@code null}
      * @param hash the hash of the data being signed, or {@code null}
      * @param key the key, or {@code null}
-     * @return the capture status, as the signature component numbers it
+     * @return the capture status: 0, 1, 2 or 100, as the class documentation lists them
      * @throws Exception if this object, the control, the hash or the key is closed, a text cannot
-     *     be converted, or the capture fails
+     *     be converted, the pen input is not InkML, or the capture fails
      */
     public native int capture(SigCtl control, String who, String why, Hash hash, Key key)
             throws Exception;
@@ -76,7 +99,7 @@ public final class DynamicCapture implements AutoCloseable {
      * to both forms; the component is then not read and this form captures exactly as the
      * five-argument one.
      *
-     * @param control the signature control, or {@code null}
+     * @param control the signature control that receives the signature; {@code null} is refused
      * @param who who signs, or {@code null}
      * @param why why the signature is given, or {@code null}
      * @param hash the hash of the data being signed, or {@code null}

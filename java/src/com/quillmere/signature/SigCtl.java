@@ -7,6 +7,12 @@ package com.quillmere.signature;
  * <p>Give the control to {@link DynamicCapture#capture(SigCtl, String, String, Hash, Key)} or
  * {@link eSeal#capture(SigCtl, int, String, String, Hash, Key)} to capture a signature into it,
  * then read the signature with {@link #signature()}.
+ *
+ * <p>Its settings are named properties of the signature library, names without regard to case:
+ * "hWnd" (the window the control belongs to, a {@code long}), "CaptureTimeout" (milliseconds,
+ * 0 for no limit), "InkColor" and "BackColor" (0xRRGGBB), "InkWidth" (a {@code float}, in
+ * millimetres, 0 to 100), "Caption", "Zoom" (percent) and the others its documentation lists.
+ * An unknown name, or a value the setting refuses, is an exception.
  */
 @SuppressWarnings("try") // close() reports failures as java.lang.Exception, like every method here
 public final class SigCtl implements AutoCloseable {
@@ -61,16 +67,19 @@ public final class SigCtl implements AutoCloseable {
     public native SigObj signature() throws Exception;
 
     /**
-     * Makes the given signature the control's current signature. A refusal by the control is not
-     * reported.
+     * Makes the given signature the control's current signature: the control holds that
+     * signature object itself, so later changes made through either are seen by both.
      *
      * @param signature the signature to assign, or {@code null} to remove the current one
-     * @throws Exception if this control or the signature is closed
+     * @throws Exception if this control or the signature is closed, or the control refuses the
+     *     signature
      */
     public native void signature(SigObj signature) throws Exception;
 
     /**
-     * Shows the control's about box and returns when it is closed.
+     * Shows the control's about box, the product and its version, and returns when it is closed.
+     * Without a display the signature library writes them to the debugger output instead
+     * ("QmSig.SigCtl: Quillmere signature control 3.3.0").
      *
      * @throws Exception if this control is closed or the control fails
      */
