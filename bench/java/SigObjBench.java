@@ -1,0 +1,196 @@
+import com.quillmere.signature.SigObj;
+import java.io.ByteArrayOutputStream;
+import java.io.IOException;
+import java.io.InputStream;
+import java.util.Arrays;
+
+/**
+ * SigObj's renderBitmap and sigData from Java against floors measured in the same run:
+ * renderBitmap of a 3,000-point signature to a 600 x 300 antialiased PNG (as bytes) against
+ * the same strokes drawn straight with Cairo and written as a PNG by a C++ program (the
+ * helper, run before and after the Java rounds; the faster of its two figures counts), and
+ * sigData() and sigData(byte[]) of a 1 MiB signature against two copies of as many bytes.
+ * The signatures are the helper's samples, loaded with sigData(byte[]). Each figure is the
+ * median of timed rounds after warm-up rounds. A piece the build does not have yet (a native
+ * method, or an operation of the component) is reported as not measured.
+ *
+ * Usage: java -Djava.library.path=... -cp qmvk-java-bench.jar:qmvk.jar SigObjBench
+ *   &lt;qmink_java_bench_helper&gt; [rounds]
+ */
+public final class SigObjBench {
+    private static final int WARMUP_ROUNDS = 5;
+    private static int rounds = 15;
+    private static volatile long sink;
+
+    // The picture of the helper's floor (bench/components/cairo_floor.h).
+    private static final int WIDTH = 600;
+    private static final int HEIGHT = 300;
+    private static final float INK_WIDTH = 3f;
+    private static final int INK_COLOR = 0x1A237E;
+    private static final int BACKGROUND = 0xFFFFFF;
+    private static final float PADDING = 8f;
+
+    private SigObjBench() {
+    }
+
+    interface Batch {
+        /** Runs one timed batch and returns the number of operations it did. */
+        long run() throws Exception;
+    }
+
+    /** Median nanoseconds per operation over the timed rounds. */
+    private static double nanosPerOp(Batch batch) throws Exception {
+        for (int i = 0; i < WARMUP_ROUNDS; i++) {
+            batch.run();
+        }
+        double[] perOp = new double[rounds];
+        for (int i = 0; i < rounds; i++) {
+            long start = System.nanoTime();
+            long ops = batch.run();
+            perOp[i] = (double) (System.nanoTime() - start) / ops;
+        }
+        Arrays.sort(perOp);
+        return perOp[rounds / 2];
+    }
+
+    /** What the helper writes on standard output for these arguments. */
+    private static byte[] helper(String path, String... args) throws IOException, InterruptedException {
+        String[] command = new String[args.length + 1];
+        command[0] = path;
+        System.arraycopy(args, 0, command, 1, args.length);
+        Process process = new ProcessBuilder(command).redirectError(ProcessBuilder.Redirect.INHERIT).start();
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        try (InputStream in = process.getInputStream()) {
+            in.transferTo(out);
+        }
+        int exit = process.waitFor();
+        if (exit != 0) {
+            throw new IOException(String.join(" ", command) + " exited with " + exit);
+        }
+        return out.toByteArray();
+    }
+
+    /** The helper's render floor, nanoseconds a call. */
+    private static double renderFloor(String path) throws Exception {
+        String report = new String(helper(path, "render-floor", Integer.toString(rounds)), "UTF-8");
+        for (String line : report.split("\n")) {
+            if (line.startsWith("floor_ns ")) {
+                return Double.parseDouble(line.substring("floor_ns ".length()).trim());
+            }
+        }
+        throw new IOException("the helper gave no floor: " + report);
+    }
+
+    private static double renderBitmap(SigObj sig) throws Exception {
+        final int flags = SigObj._outputBinary() | SigObj._colorAntiAlias();
+        final int n = 10;
+        return nanosPerOp(() -> {
+            for (int i = 0; i < n; i++) {
+                byte[] png = (byte[]) sig.renderBitmap(null, WIDTH, HEIGHT, "image/png", INK_WIDTH, INK_COLOR,
+                        BACKGROUND, PADDING, PADDING, flags);
+                sink += png.length;
+            }
+            return n;
+        });
+    }
+
+    private static double readSigData(SigObj sig) throws Exception {
+        final int n = 16;
+        return nanosPerOp(() -> {
+            for (int i = 0; i < n; i++) {
+                sink += sig.sigData().length;
+            }
+            return n;
+        });
+    }
+
+    private static double writeSigData(SigObj sig, byte[] data) throws Exception {
+        final int n = 16;
+        return nanosPerOp(() -> {
+            for (int i = 0; i < n; i++) {
+                sig.sigData(data);
+            }
+            return n;
+        });
+    }
+
+    private static double copyTwice(byte[] data) throws Exception {
+        byte[] first = new byte[data.length];
+        byte[] second = new byte[data.length];
+        final int n = 64;
+        return nanosPerOp(() -> {
+            for (int i = 0; i < n; i++) {
+                System.arraycopy(data, 0, first, 0, data.length);
+                System.arraycopy(first, 0, second, 0, data.length);
+                sink += second[i];
+            }
+            return n;
+        });
+    }
+
+    interface Figure {
+        double measure() throws Exception;
+    }
+
+    /** The figure, or NaN (reported as not measured) when a piece of the road is missing. */
+    private static double tryMeasure(String what, Figure figure) {
+        try {
+            return figure.measure();
+        } catch (UnsatisfiedLinkError e) {
+            System.out.printf("%s: not measured, a native method is missing (%s)%n", what, e.getMessage());
+        } catch (Exception e) {
+            System.out.printf("%s: not measured (%s)%n", what, e);
+        }
+        return Double.NaN;
+    }
+
+    private static void report(String what, double figure, double floor, String goal) {
+        if (Double.isNaN(figure)) {
+            System.out.printf("%-40s not measured%n", what);
+        } else {
+            System.out.printf("%-40s %10.0f ns per call  %6.2f x floor  (goal <= %s)%n", what, figure,
+                    figure / floor, goal);
+        }
+    }
+
+    public static void main(String[] args) throws Exception {
+        if (args.length < 1) {
+            System.err.println("usage: SigObjBench <qmink_java_bench_helper> [rounds]");
+            System.exit(2);
+        }
+        String path = args[0];
+        if (args.length > 1) {
+            rounds = Integer.parseInt(args[1]);
+        }
+        byte[] small = helper(path, "sample-3000");
+        byte[] large = helper(path, "sample-1mib");
+
+        double floorBefore = renderFloor(path);
+        double render = tryMeasure("SigObj.renderBitmap", () -> {
+            try (SigObj sig = new SigObj()) {
+                sig.sigData(small);
+                return renderBitmap(sig);
+            }
+        });
+        double floorAfter = renderFloor(path);
+        double renderFloor = Math.min(floorBefore, floorAfter);
+
+        double copies = copyTwice(large);
+        double[] sigData = {Double.NaN, Double.NaN};
+        tryMeasure("SigObj.sigData", () -> {
+            try (SigObj sig = new SigObj()) {
+                sig.sigData(large);
+                sigData[0] = readSigData(sig);
+                sigData[1] = writeSigData(sig, large);
+            }
+            return 0;
+        });
+
+        System.out.printf("floor  Cairo draw + PNG in C++, 3,000 points  %10.0f ns (before %.0f, after %.0f)%n",
+                renderFloor, floorBefore, floorAfter);
+        System.out.printf("floor  copying %d bytes twice           %10.0f ns%n", large.length, copies);
+        report("renderBitmap(600 x 300 PNG, antialiased)", render, renderFloor, "1.3");
+        report("sigData() of 1 MiB", sigData[0], copies, "3");
+        report("sigData(byte[1 MiB])", sigData[1], copies, "3");
+    }
+}
