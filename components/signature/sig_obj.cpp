@@ -2,9 +2,11 @@
 // format (components/ink/sigdata): its stored bytes and text, its ink as
 // InkML, who, why, when, the capture facts and the extra data, and the check
 // of the data it is bound to and of its seal. A refused write leaves the
-// object as it was. The crossing-out and the rendering come with a later version and answer E_NOTIMPL with an error
-// object naming them.
+// object as it was. Whether it was crossed out, its rendering and the
+// reading of an encoded bitmap are the helpers' of crossing_out.h and
+// sig_obj_render.h.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -22,6 +24,8 @@
 #include "value_bytes.h"
 #include "signature_data.h"
 #include "classes.h"
+#include "crossing_out.h"
+#include "sig_obj_render.h"
 #include "quillmere/com/sigobj.h"
 
 namespace quillmere::components::signature {
@@ -57,6 +61,7 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
         dispatch::method<&ISigObj2::GetProperty>(u"GetProperty", 105),
         dispatch::method<&ISigObj3::RenderBitmap>(u"RenderBitmap", 201),
         dispatch::method<&ISigObj3::ReadEncodedBitmap>(u"ReadEncodedBitmap", 203),
+        dispatch::named_property<&ISigObj2::GetProperty, &ISigObj2::SetProperty>(u"hWnd", 1000),
     };
     return table;
   }
@@ -250,10 +255,27 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
     *status = same ? signed_same_data : signed_other_data;
     return S_OK;
   }
-  QM_NOT_YET(ISigObj, Render, (LONG, LONG, LONG, LONG, FLOAT, LONG, SHORT, SHORT, SHORT))
-  QM_NOT_YET(ISigObj, RenderRect, (LONG, LONG, LONG, LONG, LONG, LONG, FLOAT, LONG, LONG, SHORT, SHORT))
+  // Both draw into the rectangle (left, top, width, height) of the X11
+  // window in the named property "hWnd"; Render on white, or over what the
+  // window shows when transparent is not 0.
+  STDMETHODIMP Render(LONG left, LONG top, LONG width, LONG height, FLOAT inkWidth, LONG inkColor, SHORT transparent,
+                      SHORT paddingX, SHORT paddingY) override {
+    const LONG flags = transparent ? LONG(RenderBackgroundTransparent) : 0;
+    const window_request request{left, top, width, height, inkWidth, inkColor, 0xFFFFFF, flags, 0, paddingX, paddingY};
+    return draw_in_window(request, u"Render: ");
+  }
+  STDMETHODIMP RenderRect(LONG left, LONG top, LONG width, LONG height, LONG backColor, LONG inkColor, FLOAT inkWidth,
+                          LONG flags, LONG dpi, SHORT paddingX, SHORT paddingY) override {
+    const window_request request{left, top, width, height, inkWidth, inkColor, backColor, flags, dpi, paddingX, paddingY};
+    return draw_in_window(request, u"RenderRect: ");
+  }
   // ISigObj2
-  QM_NOT_YET(ISigObj2, get_CrossedOut, (VARIANT_BOOL*))
+  STDMETHODIMP get_CrossedOut(VARIANT_BOOL *crossed_out) override {
+    if (!crossed_out) return fail(E_POINTER, IID_ISigObj2, u"get_CrossedOut: the out pointer is null");
+    std::optional<sigdata::signature_record> record = state_.lock()->record;
+    *crossed_out = record && is_crossed_out(record->ink) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
   STDMETHODIMP get_ExtraData(BSTR key, BSTR *value) override {
     if (!value) return fail(E_POINTER, IID_ISigObj2, u"get_ExtraData: the out pointer is null");
     *value = nullptr;
@@ -288,17 +310,50 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
     }
     return S_OK;
   }
-  // Every property above by its name.
+  // Every property above by its name, and "hWnd" (VT_UI8), the X11 window
+  // Render and RenderRect draw into, a named property only.
   STDMETHODIMP SetProperty(BSTR name, VARIANT value, VARIANT_BOOL *done) override {
-    return set_property_of_members(IID_ISigObj2, name, value, done);
+    if (!is_name(name, u"hWnd")) return set_property_of_members(IID_ISigObj2, name, value, done);
+    if (done) *done = VARIANT_FALSE;
+    variant window;
+    if (const HRESULT hr = dispatch::coerce(value, VT_UI8, *window.get()); FAILED(hr))
+      return fail(hr, IID_ISigObj2, u"SetProperty: \"hWnd\" takes a window handle (VT_UI8)");
+    window_ = V_UI8(window.get());
+    if (done) *done = VARIANT_TRUE;
+    return S_OK;
   }
   STDMETHODIMP GetProperty(BSTR name, VARIANT *value) override {
-    return get_property_of_members(IID_ISigObj2, name, value);
+    if (!is_name(name, u"hWnd")) return get_property_of_members(IID_ISigObj2, name, value);
+    if (!value) return fail(E_POINTER, IID_ISigObj2, u"GetProperty: the out pointer is null");
+    V_VT(value) = VT_UI8;
+    V_UI8(value) = window_;
+    return S_OK;
   }
   // ISigObj3
-  QM_NOT_YET(ISigObj3, RenderBitmap, (BSTR, LONG, LONG, BSTR, FLOAT, LONG, LONG, FLOAT, FLOAT, LONG, VARIANT*))
+  STDMETHODIMP RenderBitmap(BSTR fileName, LONG width, LONG height, BSTR mimeType, FLOAT inkWidth, LONG inkColor,
+                            LONG backColor, FLOAT paddingX, FLOAT paddingY, LONG flags, VARIANT *bitmap) override {
+    if (!bitmap) return fail(E_POINTER, IID_ISigObj3, u"RenderBitmap: the out pointer is null");
+    VariantInit(bitmap);
+    const bitmap_request request{text_of(fileName), width,    height,   text_of(mimeType), inkWidth,
+                                 inkColor,          backColor, paddingX, paddingY,          flags};
+    std::optional<sigdata::signature_record> record = state_.lock()->record;
+    const outcome done = render_bitmap(record ? &*record : nullptr, request, bitmap);
+    return done ? S_OK : fail(done.hr, IID_ISigObj3, u"RenderBitmap: " + done.reason);
+  }
   QM_RESERVED(ISigObj3, Reserved2)
-  QM_NOT_YET(ISigObj3, ReadEncodedBitmap, (VARIANT, LONG*))
+  // 0 read (the object holds the image's signature); 1 the image carries
+  // none; 2 not an image it reads, or what it carries is no signature data.
+  // The object changes only with 0.
+  STDMETHODIMP ReadEncodedBitmap(VARIANT bitmap, LONG *status) override {
+    if (!status) return fail(E_POINTER, IID_ISigObj3, u"ReadEncodedBitmap: the out pointer is null");
+    *status = encoded_unreadable;
+    encoded_signature found;
+    if (const outcome done = read_encoded_bitmap(dispatch::unwrap(bitmap), found); !done)
+      return fail(done.hr, IID_ISigObj3, u"ReadEncodedBitmap: " + done.reason);
+    if (found.record) store(std::move(*found.record));
+    *status = found.status;
+    return S_OK;
+  }
 
  private:
   // The answers of CheckIntegrity.
@@ -356,14 +411,18 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
   HRESULT assign(std::span<const uint8_t> bytes, std::u16string_view operation) {
     auto read = sigdata::read_signature(bytes);
     if (!read) return fail(E_INVALIDARG, IID_ISigObj, std::u16string(operation) + u": " + utf16_of(read.error));
-    std::optional<sigdata::signature_record> incoming(std::move(*read.value));
+    store(std::move(*read.value));
+    return S_OK;
+  }
+  // Holds the record read, with the fingerprint of what its seal covers.
+  void store(sigdata::signature_record record) {
+    std::optional<sigdata::signature_record> incoming(std::move(record));
     const auto covered = sigdata::sealed_bytes(*incoming);
     std::optional<std::vector<unsigned char>> fingerprint =
         covered ? digest_of(HashType_SHA256, *covered.value) : std::nullopt;
     auto state = state_.lock();
     std::swap(state->record, incoming);
     std::swap(state->fingerprint, fingerprint);
-    return S_OK;
   }
   // The signature's size in pad units: the pad's extent, or the strokes' when the pad gave none.
   HRESULT extent(LONG *out, bool width, std::u16string_view operation) {
@@ -443,7 +502,14 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
     return S_OK;
   }
 
+  HRESULT draw_in_window(const window_request &request, std::u16string_view operation) {
+    std::optional<sigdata::signature_record> record = state_.lock()->record;
+    const outcome done = render_in_window(record ? &*record : nullptr, window_, request);
+    return done ? S_OK : fail(done.hr, IID_ISigObj, std::u16string(operation) + done.reason);
+  }
+
   guarded_state<held_signature> state_;
+  std::atomic<uint64_t> window_{0};  // "hWnd": the X11 window Render draws into (0: none)
 };
 
 }  // namespace

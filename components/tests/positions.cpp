@@ -24,13 +24,6 @@ namespace {
 #define WIZ(cls, declared, position, method) AT(wizard_module, cls, declared, declared, 0, position, method)
 
 const position_case positions[] = {
-    SIG(SigObj, ISigObj3, ISigObj, 0, 17, Render),
-    SIG(SigObj, ISigObj3, ISigObj, 0, 18, RenderRect),
-    SIG(SigObj, ISigObj3, ISigObj2, 18, 1, get_CrossedOut),
-    SIG(SigObj, ISigObj3, ISigObj3, 23, 1, RenderBitmap),
-    SIG(SigObj, ISigObj3, ISigObj3, 23, 3, ReadEncodedBitmap),
-
-
     SIG(eSeal, IeSeal2, IeSeal, 0, 15, get_Width),
     SIG(eSeal, IeSeal2, IeSeal, 0, 16, get_Height),
     SIG(eSeal, IeSeal2, IeSeal, 0, 20, Capture),

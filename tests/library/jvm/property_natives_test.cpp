@@ -220,8 +220,17 @@ TEST_P(EachClass, OffersTheObjectOverloadAndGetPropertyOnlyWhereItShould) {
   env_->ExceptionClear();
 }
 
-TEST_P(EachClass, APeerOfTheSignatureObjectGoesAsObjectAsItsDispatchInterface) {
-  if (!GetParam().takes_objects) GTEST_SKIP() << "no Object overload";
+// The classes with a setProperty(String, Object) overload.
+class ObjectOverload : public EachClass {};
+
+std::vector<property_class> classes_taking_objects() {
+  std::vector<property_class> taking;
+  for (const property_class &c : classes)
+    if (c.takes_objects) taking.push_back(c);
+  return taking;
+}
+
+TEST_P(ObjectOverload, APeerOfTheSignatureObjectGoesAsObjectAsItsDispatchInterface) {
   local_ref<jobject> signature = new_object(env_, "com/quillmere/signature/SigObj", "()V");
   ASSERT_TRUE(signature) << take_exception_message(env_);
   local_ref<jstring> name = text(u"Signature", 9);
@@ -242,8 +251,7 @@ TEST_P(EachClass, APeerOfTheSignatureObjectGoesAsObjectAsItsDispatchInterface) {
   EXPECT_FALSE(env_->ExceptionCheck());
 }
 
-TEST_P(EachClass, APlainObjectHasNoConversionAndNeverReachesThePeer) {
-  if (!GetParam().takes_objects) GTEST_SKIP() << "no Object overload";
+TEST_P(ObjectOverload, APlainObjectHasNoConversionAndNeverReachesThePeer) {
   local_ref<jobject> plain = new_object(env_, "java/lang/Object", "()V");
   local_ref<jstring> name = text(u"Prop", 4);
   set(name.get(), "Ljava/lang/Object;", jvalue{.l = plain.get()});
@@ -316,6 +324,7 @@ TEST_P(EachClass, AClosedObjectIsRefusedBeforeThePeer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, EachClass, ::testing::ValuesIn(classes), case_name<property_class>);
+INSTANTIATE_TEST_SUITE_P(Classes, ObjectOverload, ::testing::ValuesIn(classes_taking_objects()), case_name<property_class>);
 
 // What a read VARIANT becomes in Java: the class name of the result and its
 // text (String.valueOf, or the bytes), or the exception.
