@@ -8,17 +8,18 @@ import java.util.Arrays;
  * SigObj's renderBitmap and sigData from Java against floors measured in the same run:
  * renderBitmap of a 3,000-point signature to a 600 x 300 antialiased PNG (as bytes) against
  * the same strokes drawn straight with Cairo and written as a PNG by a C++ program (the
- * helper, run before and after the Java rounds; the faster of its two figures counts), and
- * sigData() and sigData(byte[]) of a 1 MiB signature against two copies of as many bytes.
- * The signatures are the helper's samples, loaded with sigData(byte[]). Each figure is the
- * median of timed rounds after warm-up rounds. A piece the build does not have yet (a native
- * method, or an operation of the component) is reported as not measured.
+ * helper), and sigData() and sigData(byte[]) of a 1 MiB signature against two copies of as
+ * many bytes. The signatures are the helper's samples, loaded with sigData(byte[]). Each
+ * figure is the median of timed rounds after warm-up rounds; a floor and its figures take
+ * turns for three passes, and the best pass of each counts. A piece the build does not have
+ * (a native method, or an operation of the component) is reported as not measured.
  *
  * Usage: java -Djava.library.path=... -cp qmvk-java-bench.jar:qmvk.jar SigObjBench
  *   &lt;qmink_java_bench_helper&gt; [rounds]
  */
 public final class SigObjBench {
     private static final int WARMUP_ROUNDS = 5;
+    private static final int PASSES = 3;
     private static int rounds = 15;
     private static volatile long sink;
 
@@ -165,29 +166,49 @@ public final class SigObjBench {
         byte[] small = helper(path, "sample-3000");
         byte[] large = helper(path, "sample-1mib");
 
-        double floorBefore = renderFloor(path);
-        double render = tryMeasure("SigObj.renderBitmap", () -> {
-            try (SigObj sig = new SigObj()) {
-                sig.sigData(small);
-                return renderBitmap(sig);
+        // The floor and the Java rounds take turns, so that a change in the machine's load
+        // falls on both; the best pass of each counts.
+        double renderFloor = Double.POSITIVE_INFINITY;
+        double render = Double.POSITIVE_INFINITY;
+        StringBuilder floors = new StringBuilder();
+        for (int pass = 0; pass < PASSES; pass++) {
+            double floor = renderFloor(path);
+            floors.append(pass == 0 ? "" : ", ").append(String.format("%.0f", floor));
+            renderFloor = Math.min(renderFloor, floor);
+            render = Math.min(render, tryMeasure("SigObj.renderBitmap", () -> {
+                try (SigObj sig = new SigObj()) {
+                    sig.sigData(small);
+                    return renderBitmap(sig);
+                }
+            }));
+            if (Double.isNaN(render)) {
+                break;
             }
-        });
-        double floorAfter = renderFloor(path);
-        double renderFloor = Math.min(floorBefore, floorAfter);
+        }
+        double floor = renderFloor(path);
+        floors.append(", ").append(String.format("%.0f", floor));
+        renderFloor = Math.min(renderFloor, floor);
 
-        double copies = copyTwice(large);
-        double[] sigData = {Double.NaN, Double.NaN};
-        tryMeasure("SigObj.sigData", () -> {
-            try (SigObj sig = new SigObj()) {
-                sig.sigData(large);
-                sigData[0] = readSigData(sig);
-                sigData[1] = writeSigData(sig, large);
+        double copies = Double.POSITIVE_INFINITY;
+        double[] sigData = {Double.POSITIVE_INFINITY, Double.POSITIVE_INFINITY};
+        for (int pass = 0; pass < PASSES; pass++) {
+            copies = Math.min(copies, copyTwice(large));
+            double done = tryMeasure("SigObj.sigData", () -> {
+                try (SigObj sig = new SigObj()) {
+                    sig.sigData(large);
+                    sigData[0] = Math.min(sigData[0], readSigData(sig));
+                    sigData[1] = Math.min(sigData[1], writeSigData(sig, large));
+                }
+                return 0;
+            });
+            if (Double.isNaN(done)) {
+                sigData[0] = sigData[1] = Double.NaN;
+                break;
             }
-            return 0;
-        });
+        }
 
-        System.out.printf("floor  Cairo draw + PNG in C++, 3,000 points  %10.0f ns (before %.0f, after %.0f)%n",
-                renderFloor, floorBefore, floorAfter);
+        System.out.printf("floor  Cairo draw + PNG in C++, 3,000 points  %10.0f ns (passes: %s)%n", renderFloor,
+                floors);
         System.out.printf("floor  copying %d bytes twice           %10.0f ns%n", large.length, copies);
         report("renderBitmap(600 x 300 PNG, antialiased)", render, renderFloor, "1.3");
         report("sigData() of 1 MiB", sigData[0], copies, "3");
