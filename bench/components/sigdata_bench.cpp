@@ -3,8 +3,9 @@
 // signature-data room (write_signature, read_signature), the SigObj's
 // get_SigData and put_SigData called directly, and the same through a proxy
 // into the object's own apartment. SHA-256 over the bytes (the format's check
-// value) is timed on its own to show what of the time it takes. Prints the
-// ratios of the best rounds.
+// value) is timed on its own to show what of the time it takes, and the room
+// is set beside two copies and one SHA-256 too, the least a checked format
+// can do. Prints the ratios of the best rounds.
 #include "bench_support.h"
 
 #include <openssl/evp.h>
@@ -146,6 +147,12 @@ int main(int argc, char **argv) {
   print_ratio("SigObj.get_SigData, through a proxy", best.get_proxied, best.floor, goal);
   print_ratio("SigObj.put_SigData, through a proxy", best.put_proxied, best.floor, goal);
   print_ratio("SHA-256 of the bytes (inside each of them)", best.sha256, best.floor, "");
+  // The format's check value is a SHA-256 of the record: no write or read can go below this.
+  const double checked_floor = best.floor + best.sha256;
+  std::printf("against two copies + one SHA-256 (%.1f us):\n", checked_floor / 1000);
+  print_ratio("  room: write_signature", best.write, checked_floor, "");
+  print_ratio("  room: read_signature", best.read, checked_floor, "");
+  print_ratio("  SigObj.put_SigData, direct", best.put_direct, checked_floor, "");
   direct.reset();
   proxied.reset();
   CoUninitialize();
