@@ -3,11 +3,11 @@
 //   qmink_java_bench_helper sample-3000          the stored bytes of the
 //                                                3,000-point signature
 //   qmink_java_bench_helper sample-1mib          those of the 1 MiB one
-//   qmink_java_bench_helper render-floor [rounds] "floor_ns <n>": the median
-//       time of one Cairo draw + Cairo PNG of the 3,000-point signature at
-//       600 x 300, the floor of renderBitmap
+//   qmink_java_bench_helper render-floor [rounds] "floor_ns <n>": the time of
+//       one Cairo draw + Cairo PNG of the 3,000-point signature at 600 x 300,
+//       the floor of renderBitmap
 // Bytes go to standard output. The rounds are timed as the harness times its
-// own: warm-up rounds first, then the median of the timed ones.
+// own: warm-up rounds first, then the best of the timed ones.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,8 +46,7 @@ int time_render_floor(int rounds) {
     const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
     if (r >= warmup_rounds) per_call.push_back(took.count() / calls_a_round);
   }
-  std::sort(per_call.begin(), per_call.end());
-  std::printf("floor_ns %.0f\npng_bytes %zu\n", per_call[per_call.size() / 2], png_bytes);
+  std::printf("floor_ns %.0f\npng_bytes %zu\n", *std::min_element(per_call.begin(), per_call.end()), png_bytes);
   return 0;
 }
 

@@ -2,7 +2,6 @@ import com.quillmere.signature.SigObj;
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
-import java.util.Arrays;
 
 /**
  * SigObj's renderBitmap and sigData from Java against floors measured in the same run:
@@ -10,7 +9,7 @@ import java.util.Arrays;
  * the same strokes drawn straight with Cairo and written as a PNG by a C++ program (the
  * helper), and sigData() and sigData(byte[]) of a 1 MiB signature against two copies of as
  * many bytes. The signatures are the helper's samples, loaded with sigData(byte[]). Each
- * figure is the median of timed rounds after warm-up rounds; a floor and its figures take
+ * figure is the best of timed rounds after warm-up rounds; a floor and its figures take
  * turns for three passes, and the best pass of each counts. A piece the build does not have
  * (a native method, or an operation of the component) is reported as not measured.
  *
@@ -39,19 +38,21 @@ public final class SigObjBench {
         long run() throws Exception;
     }
 
-    /** Median nanoseconds per operation over the timed rounds. */
+    /**
+     * Nanoseconds per operation of the best timed round: on a shared machine the other
+     * processes only ever add time, and the helper takes its floor the same way.
+     */
     private static double nanosPerOp(Batch batch) throws Exception {
         for (int i = 0; i < WARMUP_ROUNDS; i++) {
             batch.run();
         }
-        double[] perOp = new double[rounds];
+        double best = Double.POSITIVE_INFINITY;
         for (int i = 0; i < rounds; i++) {
             long start = System.nanoTime();
             long ops = batch.run();
-            perOp[i] = (double) (System.nanoTime() - start) / ops;
+            best = Math.min(best, (double) (System.nanoTime() - start) / ops);
         }
-        Arrays.sort(perOp);
-        return perOp[rounds / 2];
+        return best;
     }
 
     /** What the helper writes on standard output for these arguments. */
