@@ -9,12 +9,6 @@ namespace quillmere::bench {
 using namespace QmSigCOMLib;
 using components::testing::signature_module;
 
-void record(benchmark::State &state, std::chrono::steady_clock::duration elapsed, double &best, int64_t min_calls) {
-  const double ns = std::chrono::duration<double, std::nano>(elapsed).count() / double(state.iterations());
-  if (state.iterations() >= min_calls && (best == 0 || ns < best)) best = ns;
-  state.counters["call_us"] = ns / 1000;
-}
-
 com_ptr<ISigObj3> direct_sig_obj() { return signature_module().create<ISigObj3>(CLSID_SigObj); }
 
 com_ptr<ISigObj3> proxied_sig_obj(components::testing::apartment_thread &sta) {

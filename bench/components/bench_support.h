@@ -1,5 +1,5 @@
-// What the render and signature-data benchmarks share: the best time a
-// call of the rounds of one benchmark, and SigObj objects of the signature
+// What the render and signature-data benchmarks share: the fastest call of
+// the rounds of one benchmark, and SigObj objects of the signature
 // component made as a client makes them, either called directly on this
 // thread or through a proxy into a single-threaded apartment of their own.
 #pragma once
@@ -20,10 +20,26 @@ namespace quillmere::bench {
 using components::testing::com_ptr;
 using components::testing::variant;
 
-// Sets the round's time a call as a counter, and keeps the best round's in
-// `best` (rounds of fewer than `min_calls` calls are too short to count).
-void record(benchmark::State &state, std::chrono::steady_clock::duration elapsed, double &best,
-            int64_t min_calls = 10);
+// Times each call of `work` (a function answering whether it worked) and
+// keeps the fastest call of all rounds in `best`, in nanoseconds. On a
+// shared machine other processes only ever add time, so the fastest call is
+// the one least disturbed; each call takes a millisecond or more here, or
+// tens of microseconds for the copies, far above the clock's cost.
+template <class Work>
+void time_calls(benchmark::State &state, double &best, Work work) {
+  double fastest = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!work()) {
+      state.SkipWithError("the call failed (not in this build?)");
+      return;
+    }
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    if (fastest == 0 || ns < fastest) fastest = ns;
+  }
+  if (best == 0 || fastest < best) best = fastest;
+  state.counters["fastest_us"] = fastest / 1000;
+}
 
 // A SigObj made in this thread's apartment, called without a proxy.
 com_ptr<QmSigCOMLib::ISigObj3> direct_sig_obj();

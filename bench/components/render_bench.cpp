@@ -6,7 +6,7 @@
 // object's own apartment. The floor and the room are also timed in their two
 // halves (drawing, PNG) to show where the time goes. Before timing, the
 // floor's pixels are set beside the room's: the floor must draw the same
-// picture. Prints the ratios of the best rounds.
+// picture. Prints the ratios of the fastest calls.
 #include "bench_support.h"
 
 #include <cstdio>
@@ -48,61 +48,31 @@ struct best_times {
 } best{};
 
 void BM_CairoFloor(benchmark::State &state) {
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    auto png = png_with_cairo(draw_with_cairo(sample_ink(), picture));
-    benchmark::DoNotOptimize(png.data());
-  }
-  record(state, std::chrono::steady_clock::now() - start, best.floor);
+  time_calls(state, best.floor, [] { return !png_with_cairo(draw_with_cairo(sample_ink(), picture)).empty(); });
 }
 
 void BM_CairoFloorDraw(benchmark::State &state) {
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    auto surface = draw_with_cairo(sample_ink(), picture);
-    benchmark::DoNotOptimize(surface.get());
-  }
-  record(state, std::chrono::steady_clock::now() - start, best.floor_draw);
+  time_calls(state, best.floor_draw, [] { return draw_with_cairo(sample_ink(), picture).get() != nullptr; });
 }
 
 void BM_CairoFloorPng(benchmark::State &state) {
   const auto surface = draw_with_cairo(sample_ink(), picture);
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    auto png = png_with_cairo(surface);
-    benchmark::DoNotOptimize(png.data());
-  }
-  record(state, std::chrono::steady_clock::now() - start, best.floor_png);
+  time_calls(state, best.floor_png, [&] { return !png_with_cairo(surface).empty(); });
 }
 
 void BM_Room(benchmark::State &state) {
   const auto options = room_options();
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    auto png = render::encode(render::render_strokes(sample_ink(), options).value, {});
-    benchmark::DoNotOptimize(png.value->data());
-  }
-  record(state, std::chrono::steady_clock::now() - start, best.room);
+  time_calls(state, best.room, [&] { return bool(render::encode(render::render_strokes(sample_ink(), options).value, {})); });
 }
 
 void BM_RoomDraw(benchmark::State &state) {
   const auto options = room_options();
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    auto drawn = render::render_strokes(sample_ink(), options);
-    benchmark::DoNotOptimize(drawn.value.surface());
-  }
-  record(state, std::chrono::steady_clock::now() - start, best.room_draw);
+  time_calls(state, best.room_draw, [&] { return bool(render::render_strokes(sample_ink(), options)); });
 }
 
 void BM_RoomEncode(benchmark::State &state) {
   const auto drawn = render::render_strokes(sample_ink(), room_options());
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    auto png = render::encode(drawn.value, {});
-    benchmark::DoNotOptimize(png.value->data());
-  }
-  record(state, std::chrono::steady_clock::now() - start, best.room_encode);
+  time_calls(state, best.room_encode, [&] { return bool(render::encode(drawn.value, {})); });
 }
 
 // RenderBitmap(no file, 600, 300, "image/png", ..., bytes | antialiased) as
@@ -116,16 +86,10 @@ HRESULT render_bitmap(ISigObj3 *sig, VARIANT *out) {
 }
 
 void time_render_bitmap(benchmark::State &state, ISigObj3 *sig, double &best_of) {
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
+  time_calls(state, best_of, [&] {
     variant png;
-    if (const HRESULT hr = render_bitmap(sig, png.get()); FAILED(hr)) {
-      state.SkipWithError("RenderBitmap failed (not in this build?)");
-      return;
-    }
-    benchmark::DoNotOptimize(V_ARRAY(png.get()));
-  }
-  record(state, std::chrono::steady_clock::now() - start, best_of);
+    return SUCCEEDED(render_bitmap(sig, png.get())) && V_ARRAY(png.get()) != nullptr;
+  });
 }
 
 com_ptr<ISigObj3> direct, proxied;

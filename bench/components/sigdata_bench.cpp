@@ -5,7 +5,7 @@
 // into the object's own apartment. SHA-256 over the bytes (the format's check
 // value) is timed on its own to show what of the time it takes, and the room
 // is set beside two copies and one SHA-256 too, the least a checked format
-// can do. Prints the ratios of the best rounds.
+// can do. Prints the ratios of the fastest calls.
 #include "bench_support.h"
 
 #include <openssl/evp.h>
@@ -39,69 +39,42 @@ struct best_times {
 void BM_TwoCopies(benchmark::State &state) {
   const std::vector<uint8_t> &from = stored();
   std::vector<uint8_t> first(from.size()), second(from.size());
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
+  time_calls(state, best.floor, [&] {
     std::memcpy(first.data(), from.data(), from.size());
     std::memcpy(second.data(), first.data(), first.size());
     benchmark::ClobberMemory();
-  }
-  record(state, std::chrono::steady_clock::now() - start, best.floor);
+    return true;
+  });
 }
 
 void BM_Write(benchmark::State &state) {
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    auto bytes = sigdata::write_signature(sample());
-    benchmark::DoNotOptimize(bytes.value->data());
-  }
-  record(state, std::chrono::steady_clock::now() - start, best.write);
+  time_calls(state, best.write, [] { return bool(sigdata::write_signature(sample())); });
 }
 
 void BM_Read(benchmark::State &state) {
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    auto read = sigdata::read_signature(stored());
-    benchmark::DoNotOptimize(read.value->ink.strokes.data());
-  }
-  record(state, std::chrono::steady_clock::now() - start, best.read);
+  time_calls(state, best.read, [] { return bool(sigdata::read_signature(stored())); });
 }
 
 void BM_Sha256(benchmark::State &state) {
   unsigned char digest[EVP_MAX_MD_SIZE];
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    EVP_Digest(stored().data(), stored().size(), digest, nullptr, EVP_sha256(), nullptr);
-    benchmark::DoNotOptimize(digest[0]);
-  }
-  record(state, std::chrono::steady_clock::now() - start, best.sha256);
+  time_calls(state, best.sha256, [&] {
+    return EVP_Digest(stored().data(), stored().size(), digest, nullptr, EVP_sha256(), nullptr) == 1;
+  });
 }
 
 com_ptr<ISigObj3> direct, proxied;
 
 void time_get(benchmark::State &state, ISigObj3 *sig, double &best_of) {
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
+  time_calls(state, best_of, [&] {
     variant data;
-    if (FAILED(sig->get_SigData(data.get()))) {
-      state.SkipWithError("get_SigData failed");
-      return;
-    }
-    benchmark::DoNotOptimize(V_ARRAY(data.get()));
-  }
-  record(state, std::chrono::steady_clock::now() - start, best_of);
+    return SUCCEEDED(sig->get_SigData(data.get())) && V_ARRAY(data.get()) != nullptr;
+  });
 }
 
 void time_put(benchmark::State &state, ISigObj3 *sig, double &best_of) {
   variant data;
   components::testing::set_bytes(data, stored());
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    if (FAILED(sig->put_SigData(*data.get()))) {
-      state.SkipWithError("put_SigData failed");
-      return;
-    }
-  }
-  record(state, std::chrono::steady_clock::now() - start, best_of);
+  time_calls(state, best_of, [&] { return SUCCEEDED(sig->put_SigData(*data.get())); });
 }
 
 void BM_GetDirect(benchmark::State &state) { time_get(state, direct.get(), best.get_direct); }
