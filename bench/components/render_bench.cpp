@@ -10,7 +10,6 @@
 #include "bench_support.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "cairo_floor.h"
 #include "encode.h"
@@ -101,6 +100,7 @@ void BM_RenderBitmapProxied(benchmark::State &state) { time_render_bitmap(state,
 bool same_picture() {
   const auto floor = draw_with_cairo(sample_ink(), picture);
   const auto room = render::render_strokes(sample_ink(), room_options());
+  if (!room) return false;
   const auto pixels = room.value.straight_pixels();
   const unsigned char *data = cairo_image_surface_get_data(floor.get());
   const int stride = cairo_image_surface_get_stride(floor.get());
@@ -133,6 +133,8 @@ void check_render_bitmap(ISigObj3 *sig) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   if (!same_picture()) {
     std::fprintf(stderr, "the floor does not draw the room's picture: the ratios would compare different work\n");
@@ -161,8 +163,6 @@ int main(int argc, char **argv) {
     benchmark::RegisterBenchmark("room half: render_strokes", BM_RoomDraw)->MinTime(0.1);
     benchmark::RegisterBenchmark("room half: encode", BM_RoomEncode)->MinTime(0.1);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::printf("floor (Cairo draw + Cairo PNG): %.1f us (draw %.1f us, PNG %.1f us)\n", best.floor / 1000,

@@ -85,6 +85,8 @@ void BM_PutProxied(benchmark::State &state) { time_put(state, proxied.get(), bes
 }  // namespace
 
 int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   std::printf("the signature: %zu points, %zu bytes stored\n", sample().ink.point_count(), stored().size());
   components::testing::apartment_thread sta;
@@ -107,8 +109,6 @@ int main(int argc, char **argv) {
     benchmark::RegisterBenchmark("SigObj.put_SigData, through a proxy", BM_PutProxied)->MinTime(0.2);
     benchmark::RegisterBenchmark("inside: SHA-256 of the bytes", BM_Sha256)->MinTime(0.1);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::printf("floor (two copies of %zu bytes): %.1f us\n", stored().size(), best.floor / 1000);
