@@ -3,24 +3,18 @@
 // capture takes its strokes from), and captures from it: the new signature,
 // bound to a Hash's data and sealed with a Key when given, goes into the
 // control.
-#include <cstring>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "../common/automation_object.h"
 #include "../common/guarded_state.h"
 #include "../common/utf8.h"
+#include "capture_record.h"
 #include "classes.h"
-#include "digest.h"
 #include "inkml.h"
-#include "key_seal.h"
 #include "quillmere/com/dynamic_capture.h"
-#include "quillmere/com/hash.h"
 #include "quillmere/com/sigctl.h"
-#include "quillmere/com/sigobj.h"
 #include "signature_data.h"
-#include "value_bytes.h"
 
 namespace quillmere::components::signature {
 
@@ -71,21 +65,11 @@ class dynamic_capture final : public automation_object<dynamic_capture, IDynamic
     }
     sigdata::signature_record record;
     record.ink = std::move(*ink.value);
-    if (HRESULT hr = text_argument(who, record.who, u"who"); FAILED(hr)) return hr;
-    if (HRESULT hr = text_argument(why, record.why, u"why"); FAILED(hr)) return hr;
-    record.captured_at_ms = now_ms();
     record.pad_name = u"InkML pen input";
-    record.application = u"QmSig 3.3.0";
-    if (HRESULT hr = bind(hash, record); FAILED(hr)) return hr;
-    if (HRESULT hr = seal(key, record); FAILED(hr)) return hr;
-
-    auto bytes = sigdata::write_signature(record);
-    if (!bytes) return fail(E_INVALIDARG, IID_IDynamicCapture, u"Capture: " + utf16_of(bytes.error));
-    com_ptr<ISigObj> signature;
-    if (HRESULT hr = create_sig_obj(IID_ISigObj, signature.put_void()); FAILED(hr))
-      return fail(hr, IID_IDynamicCapture, u"Capture: the signature object could not be made");
-    if (HRESULT hr = store_bytes(signature.get(), *bytes.value); FAILED(hr)) return hr;
-    if (HRESULT hr = control->putref_Signature(signature.get()); FAILED(hr)) return hr;
+    if (HRESULT hr = store_captured_signature(control, {who, why, hash, key}, std::move(record),
+                                              {IID_IDynamicCapture, source});
+        FAILED(hr))
+      return hr;
     *status = capture_done;
     return S_OK;
   }
@@ -140,74 +124,6 @@ class dynamic_capture final : public automation_object<dynamic_capture, IDynamic
 
  private:
   enum : LONG { capture_done = 0, capture_cancelled = 1, capture_no_points = 2, capture_no_pad = 100 };
-
-  static int64_t now_ms() {
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    const uint64_t ticks = (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;  // 100 ns since 1601
-    return static_cast<int64_t>((ticks - 116444736000000000ull) / 10000);
-  }
-  // Who and why: text, or nothing (empty or omitted).
-  HRESULT text_argument(const VARIANT &value, std::u16string &out, std::u16string_view what) {
-    const VARIANT &v = dispatch::unwrap(value);
-    if (V_VT(&v) == VT_EMPTY || V_VT(&v) == VT_NULL || is_omitted(v)) return S_OK;
-    variant text;
-    if (FAILED(dispatch::coerce(v, VT_BSTR, *text.get())))
-      return fail(DISP_E_TYPEMISMATCH, IID_IDynamicCapture, u"Capture: " + std::u16string(what) + u" must be a text");
-    out = text_of(V_BSTR(text.get()));
-    if (out.size() > sigdata::max_text_units)
-      return fail(E_INVALIDARG, IID_IDynamicCapture, u"Capture: " + std::u16string(what) + u" is longer than 65,535 characters");
-    return S_OK;
-  }
-  // The digest of the Hash's data at this moment becomes the signed data.
-  HRESULT bind(const VARIANT &value, sigdata::signature_record &record) {
-    const VARIANT &v = dispatch::unwrap(value);
-    if (V_VT(&v) == VT_EMPTY || V_VT(&v) == VT_NULL || is_omitted(v) || (V_VT(&v) == VT_DISPATCH && !V_DISPATCH(&v)))
-      return S_OK;
-    com_ptr<IHash> hash;
-    if (V_VT(&v) != VT_DISPATCH || FAILED(V_DISPATCH(&v)->QueryInterface(IID_IHash, hash.put_void())))
-      return fail(DISP_E_TYPEMISMATCH, IID_IDynamicCapture, u"Capture: the hash must be a Hash object");
-    LONG type = 0;
-    if (HRESULT hr = hash->get_Type(&type); FAILED(hr)) return hr;
-    BSTR packed = nullptr;
-    if (HRESULT hr = hash->get_Hash(&packed); FAILED(hr)) return hr;
-    std::vector<uint8_t> digest = unpack_bytes(packed);
-    SysFreeString(packed);
-    if (digest.size() > digest_length(type) && digest_length(type)) digest.resize(digest_length(type));
-    if (digest.empty() || digest.size() > sigdata::max_digest_bytes)
-      return fail(E_INVALIDARG, IID_IDynamicCapture, u"Capture: the hash's type gives no digest to bind");
-    record.digest = sigdata::bound_digest{static_cast<uint32_t>(type), std::move(digest)};
-    return S_OK;
-  }
-  // A seal over what the signature data format seals, made by the Key.
-  HRESULT seal(const VARIANT &value, sigdata::signature_record &record) {
-    const VARIANT &v = dispatch::unwrap(value);
-    if (V_VT(&v) == VT_EMPTY || V_VT(&v) == VT_NULL || is_omitted(v) || (V_VT(&v) == VT_DISPATCH && !V_DISPATCH(&v)))
-      return S_OK;
-    com_ptr<IQmKeySeal> sealer;
-    if (V_VT(&v) != VT_DISPATCH || FAILED(V_DISPATCH(&v)->QueryInterface(IID_IQmKeySeal, sealer.put_void())))
-      return fail(DISP_E_TYPEMISMATCH, IID_IDynamicCapture, u"Capture: the key must be a Key object of this library");
-    auto covered = sigdata::sealed_bytes(record);
-    if (!covered) return fail(E_INVALIDARG, IID_IDynamicCapture, u"Capture: " + utf16_of(covered.error));
-    std::vector<unsigned char> mac;
-    LONG type = 0;
-    if (FAILED(sealer->Seal(covered.value->data(), covered.value->size(), &mac, &type)))
-      return fail(E_INVALIDARG, IID_IDynamicCapture, u"Capture: the key has no material to seal with");
-    record.seal = sigdata::record_seal{static_cast<uint32_t>(type), {mac.begin(), mac.end()}};
-    return S_OK;
-  }
-  HRESULT store_bytes(ISigObj *signature, const std::vector<uint8_t> &bytes) {
-    SAFEARRAY *array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
-    if (!array) return fail(E_OUTOFMEMORY, IID_IDynamicCapture, u"Capture: out of memory");
-    variant data;
-    V_VT(data.get()) = VT_ARRAY | VT_UI1;
-    V_ARRAY(data.get()) = array;  // owned by `data` from here
-    void *target = nullptr;
-    if (FAILED(SafeArrayAccessData(array, &target))) return fail(E_UNEXPECTED, IID_IDynamicCapture, u"Capture: out of memory");
-    std::memcpy(target, bytes.data(), bytes.size());
-    SafeArrayUnaccessData(array);
-    return signature->put_SigData(*data.get());
-  }
 
   guarded_state<capture_settings> state_;
 };

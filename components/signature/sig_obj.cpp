@@ -108,7 +108,7 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
   STDMETHODIMP get_IsCaptured(VARIANT_BOOL *captured) override {
     if (!captured) return fail(E_POINTER, IID_ISigObj, u"get_IsCaptured: the out pointer is null");
     const auto state = state_.lock();
-    *captured = state->record && state->record->ink.point_count() > 0 ? VARIANT_TRUE : VARIANT_FALSE;
+    *captured = state->record && sigdata::holds_signature(*state->record) ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   }
   STDMETHODIMP get_Width(LONG *width) override { return extent(width, true, u"get_Width"); }
@@ -195,7 +195,7 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
     std::optional<std::vector<unsigned char>> fingerprint_when_read;
     {
       const auto state = state_.lock();
-      if (!state->record || state->record->ink.point_count() == 0) return S_OK;
+      if (!state->record || !sigdata::holds_signature(*state->record)) return S_OK;
       record = state->record;
       fingerprint_when_read = state->fingerprint;
     }
@@ -235,7 +235,7 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
     std::optional<sigdata::bound_digest> bound;
     {
       const auto state = state_.lock();
-      if (!state->record || state->record->ink.point_count() == 0) return S_OK;
+      if (!state->record || !sigdata::holds_signature(*state->record)) return S_OK;
       bound = state->record->digest;
     }
     *status = signed_nothing_bound;

@@ -4,6 +4,7 @@
 // is never seen half written), and the signature data read back out of an
 // image's metadata.
 #include "sig_obj_render.h"
+#include "seal_picture.h"
 
 #include <cairo.h>  // the render room's images are Cairo surfaces
 #include <fcntl.h>
@@ -225,6 +226,7 @@ outcome draw(const sigdata::signature_record &record, const picture_request &req
   drawing.place = (flags & RenderClipped) ? render::placement::clip : render::placement::scale_to_fit;
   drawing.extent = (flags & RenderRelative) ? render::extent::strokes : render::extent::pad;
   if (flags & RenderWatermark) drawing.watermark = watermark_of(record);
+  drawing.seal = seal_picture_of(record);
   drawn = render::render_strokes(record.ink, drawing);
   if (!drawn) return refused(E_INVALIDARG, utf16_of(drawn.error));
   return {};
@@ -233,7 +235,7 @@ outcome draw(const sigdata::signature_record &record, const picture_request &req
 }  // namespace
 
 outcome render_bitmap(const sigdata::signature_record *record, const bitmap_request &request, VARIANT *out) {
-  if (!record || record->ink.point_count() == 0) return refused(E_FAIL, u"the object holds no signature");
+  if (!record || !sigdata::holds_signature(*record)) return refused(E_FAIL, u"the object holds no signature");
   const auto format = render::format_for_mime_type(utf8_of(request.mime_type));
   if (!format)
     return refused(E_INVALIDARG, u"the MIME type \"" + request.mime_type +
@@ -319,7 +321,7 @@ outcome render_in_window(const sigdata::signature_record *record, uint64_t windo
   if (!display) return refused(E_FAIL, u"there is no display to draw on (DISPLAY is not set)");
   if (window == 0)
     return refused(E_INVALIDARG, u"there is no window to draw into (the named property \"hWnd\" holds none)");
-  if (!record || record->ink.point_count() == 0) return refused(E_FAIL, u"the object holds no signature");
+  if (!record || !sigdata::holds_signature(*record)) return refused(E_FAIL, u"the object holds no signature");
   if (request.padding_x < 0 || request.padding_y < 0) return refused(E_INVALIDARG, u"a padding must be 0 to 16384 pixels");
   // True size at another resolution than the renderer's 96 pixels an inch:
   // the pad's units per inch scaled to match.

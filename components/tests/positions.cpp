@@ -24,10 +24,6 @@ namespace {
 #define WIZ(cls, declared, position, method) AT(wizard_module, cls, declared, declared, 0, position, method)
 
 const position_case positions[] = {
-    SIG(eSeal, IeSeal2, IeSeal, 0, 15, get_Width),
-    SIG(eSeal, IeSeal2, IeSeal, 0, 16, get_Height),
-    SIG(eSeal, IeSeal2, IeSeal, 0, 20, Capture),
-
     WIZ(WizCtl, IWizCtl, 13, get_Font),
     WIZ(WizCtl, IWizCtl, 14, get_InkingPad),
     WIZ(WizCtl, IWizCtl, 15, get_EnableWizardDisplay),

@@ -146,7 +146,9 @@ TEST_P(SigObjFacts, EachSelectorAnswersItsFact) {
   variant fact;
   ASSERT_EQ(signature->get_AdditionalData(c.selector, fact.get()), S_OK);
   ASSERT_EQ(V_VT(fact.get()), c.type);
-  if (c.type == VT_I4) EXPECT_EQ(V_I4(fact.get()), c.number);
+  if (c.type == VT_I4) {
+    EXPECT_EQ(V_I4(fact.get()), c.number);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Selectors, SigObjFacts,

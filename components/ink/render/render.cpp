@@ -201,6 +201,36 @@ void draw_watermark(cairo_t *cr, const render_options &o) {
   cairo_restore(cr);
 }
 
+// Where one side of the seal picture starts: 1 at the start of the area, 2
+// at its end, anything else centred.
+double aligned(int32_t align, double area, double size) {
+  return align == 1 ? 0 : align == 2 ? area - size : (area - size) / 2;
+}
+
+// The seal picture scaled to fit the area inside the padding (its
+// proportions kept), then by its percentages, placed by its alignment, and
+// painted with the opacity its transparency leaves.
+void draw_seal(cairo_t *cr, const seal_picture &seal, const render_options &o) {
+  const double area_w = inner_size(o.width, o.padding_x), area_h = inner_size(o.height, o.padding_y);
+  if (!seal.picture || !*seal.picture || area_w <= 0 || area_h <= 0) return;
+  const double pic_w = seal.picture->width(), pic_h = seal.picture->height();
+  const double fit = std::min(area_w / pic_w, area_h / pic_h);
+  const double sx = fit * std::clamp(seal.h_scale, 1, 1000) / 100, sy = fit * std::clamp(seal.v_scale, 1, 1000) / 100;
+  const double opacity = 1 - std::clamp(seal.transparency, 0, 100) / 100.0;
+  cairo_save(cr);
+  cairo_translate(cr, o.padding_x + aligned(seal.h_align, area_w, pic_w * sx),
+                  o.padding_y + aligned(seal.v_align, area_h, pic_h * sy));
+  cairo_scale(cr, sx, sy);
+  cairo_set_source_surface(cr, seal.picture->surface(), 0, 0);
+  // The edge pixels carry on to the clip, so a scaled edge does not fade into nothing.
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_rectangle(cr, 0, 0, pic_w, pic_h);
+  cairo_clip(cr);
+  cairo_paint_with_alpha(cr, opacity);
+  cairo_restore(cr);
+}
+
 }  // namespace
 
 render_result render_strokes(const quillmere::ink::ink &strokes, const render_options &o) {
@@ -233,6 +263,7 @@ render_result render_strokes(const quillmere::ink::ink &strokes, const render_op
   // Everything drawn from here on stays out of the padding.
   cairo_rectangle(cr, o.padding_x, o.padding_y, inner_size(o.width, o.padding_x), inner_size(o.height, o.padding_y));
   cairo_clip(cr);
+  if (o.seal) draw_seal(cr, *o.seal, o);
   if (!o.watermark.empty()) draw_watermark(cr, o);
   std::optional<rect> ext = strokes_extent(strokes);
   if (ext && o.ink_width > 0) {

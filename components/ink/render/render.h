@@ -1,11 +1,13 @@
 // The renderer: the strokes of one signature drawn with Cairo into an ARGB
 // image of a given size, with the ink's colour and width, a background (or
 // none), padding, antialiasing, smooth curves through the samples and a width
-// that follows the pen's pressure. docs/rendering.md gives every option.
+// that follows the pen's pressure, over a seal picture when there is one.
+// docs/rendering.md gives every option.
 #pragma once
 #include <cairo.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +32,20 @@ enum class extent {
   strokes,  // the bounding box of the points
 };
 
+class image;
+
+// A seal picture drawn under the ink: an image placed in the area inside
+// the padding. Its numbers are kept as a seal's settings give them and
+// clamped when drawn.
+struct seal_picture {
+  std::shared_ptr<const image> picture;  // the decoded seal image; none draws nothing
+  int32_t h_align = 0;                   // 1 left, 2 right, any other value centred
+  int32_t v_align = 0;                   // 1 top, 2 bottom, any other value centred
+  int32_t h_scale = 100;                 // percent of the size that fits the area (kept proportions), 1..1000
+  int32_t v_scale = 100;
+  int32_t transparency = 0;              // percent, 0 (opaque) to 100 (not seen)
+};
+
 struct render_options {
   uint32_t width = 0;  // pixels, 1..max_image_side
   uint32_t height = 0;
@@ -45,6 +61,7 @@ struct render_options {
   bool pressure_width = true;  // follow the pressure channel when the ink has it
   bool smooth = true;          // curves through the samples instead of straight segments
   std::string watermark;       // UTF-8 text drawn faintly across the image under the ink (empty: none)
+  std::optional<seal_picture> seal;  // drawn over the background, under the watermark and the ink
 };
 
 // One owner of a Cairo image surface (ARGB32, premultiplied alpha).

@@ -22,6 +22,7 @@ class byte_writer {
   explicit byte_writer(std::vector<uint8_t> &out) : out_(out) {}
 
   void u16(uint16_t v) { little(v, 2); }
+  void i16(int16_t v) { little(uint16_t(v), 2); }
   void u32(uint32_t v) { little(v, 4); }
   void i32(int32_t v) { little(uint32_t(v), 4); }
   void i64(int64_t v) { little(uint64_t(v), 8); }
@@ -52,6 +53,7 @@ class byte_reader {
   byte_reader(std::span<const uint8_t> data, std::string where) : data_(data), where_(std::move(where)) {}
 
   uint16_t u16() { return uint16_t(little(2)); }
+  int16_t i16() { return int16_t(uint16_t(little(2))); }
   uint32_t u32() { return uint32_t(little(4)); }
   int32_t i32() { return int32_t(uint32_t(little(4))); }
   int64_t i64() { return int64_t(little(8)); }

@@ -25,7 +25,8 @@ enum tag : uint16_t {
   tag_device = 0x0003,
   tag_extra = 0x0004,
   tag_digest = 0x0005,
-  last_known_tag = tag_digest,
+  tag_eseal = 0x0006,  // since 1.1
+  last_known_tag = tag_eseal,
   tag_seal = 0xFFFE,
   tag_check = 0xFFFF,
 };

@@ -1,5 +1,6 @@
 // One signature as a record (its ink, who signed, why and when, the pad and
-// the capture facts, the extra data, the bound digest and the seal) and its
+// the capture facts, the extra data, the bound digest, an electronic seal's
+// image and the seal made with a key) and its
 // stored form: a versioned binary of tagged sections closed by a SHA-256
 // check value, and the base64 text of those bytes. Reading takes untrusted
 // bytes: everything is bounded, and a refusal says what is wrong and where.
@@ -35,6 +36,22 @@ struct bound_digest {
   bool operator==(const bound_digest &) const = default;
 };
 
+// The electronic seal a signature carries (an eSeal's capture): its image
+// file as it was given (PNG, JPEG or BMP; the format does not decode it)
+// and the seal's settings at that moment, kept as they were, whatever their
+// values. Not to be confused with record_seal, the HMAC made with a key.
+struct eseal_image {
+  std::vector<uint8_t> image;  // the image file's bytes
+  int32_t h_align = 0;
+  int32_t v_align = 0;
+  int16_t h_scale = 100;  // percent
+  int16_t v_scale = 100;
+  int16_t transparency = 0;  // percent
+  std::u16string name;
+  std::u16string id;
+  bool operator==(const eseal_image &) const = default;
+};
+
 // An HMAC over sealed_bytes() made with a key.
 struct record_seal {
   uint32_t digest_type = 0;  // the Key's HMAC digest type number
@@ -68,10 +85,17 @@ struct signature_record {
   std::u16string application;      // the program (and version) that captured
   std::vector<extra_item> extra_data;  // in the order they were set
   std::optional<bound_digest> digest;
+  std::optional<eseal_image> eseal;  // the electronic seal's image, when an eSeal captured
   std::optional<record_seal> seal;
   std::vector<later_section> later_sections;  // ascending tags
   bool operator==(const signature_record &) const = default;
 };
+
+// Whether a record is a signature at all: written pen points, or an
+// electronic seal's image (a seal has no ink of its own).
+inline bool holds_signature(const signature_record &record) {
+  return record.ink.point_count() > 0 || record.eseal.has_value();
+}
 
 // Bounds of a record, on writing and on reading; more is refused.
 constexpr size_t max_record_bytes = 64u << 20;
@@ -79,10 +103,11 @@ constexpr size_t max_text_units = 65'535;
 constexpr size_t max_extra_items = 1'024;
 constexpr size_t max_digest_bytes = 64;
 constexpr size_t max_later_sections = 64;
+constexpr size_t max_eseal_image_bytes = 16u << 20;
 
 // The format's version: readers take every minor version of their major.
 constexpr uint16_t format_major = 1;
-constexpr uint16_t format_minor = 0;
+constexpr uint16_t format_minor = 1;  // 1.1 added the electronic seal's section
 
 // The stored bytes of a record; refuses a record out of bounds (too many
 // strokes, a coordinate that is not finite, a pressure outside 0..1, ...).

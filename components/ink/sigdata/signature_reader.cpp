@@ -163,6 +163,21 @@ void read_section(const frame &f, signature_record &rec) {
       rec.digest->hash_type = r.u32();
       read_digest_bytes(r, rec.digest->digest, "digest");
       break;
+    case tag_eseal: {
+      eseal_image &e = rec.eseal.emplace();
+      e.h_align = r.i32();
+      e.v_align = r.i32();
+      e.h_scale = r.i16();
+      e.v_scale = r.i16();
+      e.transparency = r.i16();
+      e.name = r.text(max_text_units, "name");
+      e.id = r.text(max_text_units, "identifier");
+      const uint32_t n = r.u32();
+      if (n == 0 || n > max_eseal_image_bytes)
+        r.fail("an image of " + std::to_string(n) + " bytes, not 1 to " + std::to_string(max_eseal_image_bytes));
+      e.image = r.bytes(n);
+      break;
+    }
     case tag_seal:
       rec.seal.emplace();
       rec.seal->digest_type = r.u32();

@@ -22,6 +22,7 @@ std::string section_name(uint16_t tag) {
     case tag_device: name = "device"; break;
     case tag_extra: name = "extra data"; break;
     case tag_digest: name = "bound digest"; break;
+    case tag_eseal: name = "electronic seal"; break;
     case tag_seal: name = "seal"; break;
     case tag_check: name = "check value"; break;
   }
@@ -88,15 +89,25 @@ void check_bounds(const signature_record &r) {
     check_text(item.value, "extra data value");
   }
   if (r.digest) check_mac_bytes(r.digest->digest, "bound digest");
+  if (r.eseal) {
+    if (r.eseal->image.empty() || r.eseal->image.size() > max_eseal_image_bytes)
+      refuse("electronic seal: an image of " + std::to_string(r.eseal->image.size()) + " bytes, not 1 to " +
+             std::to_string(max_eseal_image_bytes));
+    check_text(r.eseal->name, "electronic seal name");
+    check_text(r.eseal->id, "electronic seal identifier");
+  }
   if (r.seal) check_mac_bytes(r.seal->mac, "seal");
   if (r.later_sections.size() > max_later_sections)
     refuse(std::to_string(r.later_sections.size()) + " later sections, more than " +
            std::to_string(max_later_sections));
   uint16_t previous = last_known_tag;
   for (const later_section &s : r.later_sections) {
-    if (s.tag <= previous || s.tag >= tag_seal)
-      refuse("later section " + section_name(s.tag) + ": tags of later sections ascend between 0x" +
-             "0006 and 0xFFFD");
+    if (s.tag <= previous || s.tag >= tag_seal) {
+      char first[8];
+      std::snprintf(first, sizeof first, "0x%04X", unsigned(last_known_tag + 1));
+      refuse("later section " + section_name(s.tag) + ": tags of later sections ascend between " + first +
+             " and 0xFFFD");
+    }
     previous = s.tag;
   }
 }
@@ -120,7 +131,8 @@ std::vector<uint8_t> write_sealed_part(const signature_record &r) {
   check_bounds(r);
   std::vector<uint8_t> out;
   // The ink is nearly all of a record: one allocation for it.
-  out.reserve(256 + r.ink.strokes.size() * 4 + r.ink.point_count() * point_bytes(r.ink.channels));
+  out.reserve(256 + r.ink.strokes.size() * 4 + r.ink.point_count() * point_bytes(r.ink.channels) +
+              (r.eseal ? r.eseal->image.size() : 0));
   byte_writer w(out);
   w.bytes(magic);
   w.u16(format_major);
@@ -168,6 +180,20 @@ std::vector<uint8_t> write_sealed_part(const signature_record &r) {
       w.u32(r.digest->hash_type);
       w.u32(uint32_t(r.digest->digest.size()));
       w.bytes(r.digest->digest);
+    });
+  }
+  if (r.eseal) {
+    section(w, tag_eseal, [&] {
+      const eseal_image &e = *r.eseal;
+      w.i32(e.h_align);
+      w.i32(e.v_align);
+      w.i16(e.h_scale);
+      w.i16(e.v_scale);
+      w.i16(e.transparency);
+      w.text(e.name);
+      w.text(e.id);
+      w.u32(uint32_t(e.image.size()));
+      w.bytes(e.image);
     });
   }
   for (const later_section &s : r.later_sections) section(w, s.tag, [&] { w.bytes(s.payload); });

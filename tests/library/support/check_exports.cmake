@@ -19,6 +19,10 @@ foreach(header ${headers})
   endforeach()
 endforeach()
 
+# The short name of DynamicCapture.capture is no declaration of javac's (the
+# method is overloaded) but an export of the table: a VM looks it up first.
+list(APPEND declared Java_com_quillmere_signature_DynamicCapture_capture)
+
 set(problems "")
 set(exported "")
 string(REPLACE "\n" ";" entries "${listing}")
@@ -36,7 +40,7 @@ foreach(entry ${entries})
 endforeach()
 
 foreach(name ${declared})
-  if(name MATCHES "^Java_com_quillmere_signature_(Hash|Key)_" OR name MATCHES "_(ctor|close|finalize)$"
+  if(name MATCHES "^Java_com_quillmere_signature_(Hash|Key|SigCtl|SigObj|DynamicCapture|eSeal)_" OR name MATCHES "_(ctor|close|finalize)$"
      OR name MATCHES "_(get|set)Property")
     if(NOT name IN_LIST exported AND NOT name MATCHES "_WizCtl_(ctor|close|finalize)$")
       list(APPEND problems "missing export ${name}")

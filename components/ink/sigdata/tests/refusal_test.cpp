@@ -40,9 +40,9 @@ const refusal_case refusals[] = {
     {"altered_seal_fails_check", sample_record, [](bytes_t &b) { b[payload_of(b, 0xFFFE) + 8] ^= 1; }, false,
      "does not match"},
     {"bad_magic", sample_record, [](bytes_t &b) { b[0] = 'X'; }, false, "no magic 'QMSD' at offset 0"},
-    {"newer_major_version", sample_record, [](bytes_t &b) { put_u16(b, 4, 2); }, false,
+    {"newer_major_version", sample_record, [](bytes_t &b) { put_u16(b, 4, 2), put_u16(b, 6, 0); }, false,
      "version 2.0 is newer than this reader, which reads version 1.x"},
-    {"major_version_zero", sample_record, [](bytes_t &b) { put_u16(b, 4, 0); }, false,
+    {"major_version_zero", sample_record, [](bytes_t &b) { put_u16(b, 4, 0), put_u16(b, 6, 0); }, false,
      "version 0.0 is not a version of this format"},
     {"bytes_after_check_value", sample_record, [](bytes_t &b) { b.push_back(0); }, false,
      "1 bytes after the check value"},
@@ -93,6 +93,12 @@ const refusal_case refusals[] = {
      "digest of 65 bytes, not 1 to 64"},
     {"empty_seal", sample_record, [](bytes_t &b) { put_u32(b, payload_of(b, 0xFFFE) + 4, 0); }, true,
      "MAC of 0 bytes"},
+    {"electronic_seal_image_beyond_the_bytes", sealed_sample_record,
+     [](bytes_t &b) { put_u32(b, payload_of(b, 6) + 14 + 4 + 60 + 4 + 76, 72); }, true,
+     "section electronic seal (0x0006)"},
+    {"electronic_seal_without_image", sealed_sample_record,
+     [](bytes_t &b) { put_u32(b, payload_of(b, 6) + 14 + 4 + 60 + 4 + 76, 0); }, true,
+     "an image of 0 bytes, not 1 to 16777216"},
     {"payload_past_its_fields", sample_record,
      [](bytes_t &b) {
        const size_t device = find_section(b, 3), length = b[device + 2] | b[device + 3] << 8;
@@ -176,6 +182,20 @@ const write_refusal_case write_refusals[] = {
     {"mac_too_long", [](signature_record &r) { r.seal->mac.resize(65); }, "seal has 65 bytes"},
     {"later_section_with_a_known_tag", [](signature_record &r) { r.later_sections = {{0x0005, {}}}; },
      "later section bound digest (0x0005)"},
+    {"empty_electronic_seal_image", [](signature_record &r) { r.eseal = eseal_image{}; },
+     "electronic seal: an image of 0 bytes, not 1 to 16777216"},
+    {"electronic_seal_image_too_large",
+     [](signature_record &r) { r.eseal.emplace().image.resize(max_eseal_image_bytes + 1); },
+     "an image of 16777217 bytes"},
+    {"electronic_seal_name_too_long",
+     [](signature_record &r) {
+       eseal_image &e = r.eseal.emplace();
+       e.image = {1};
+       e.name.assign(65'536, u'n');
+     },
+     "electronic seal name has 65536 UTF-16 units"},
+    {"later_section_with_the_tag_of_the_electronic_seal", [](signature_record &r) { r.later_sections = {{0x0006, {}}}; },
+     "later section electronic seal (0x0006): tags of later sections ascend between 0x0007 and 0xFFFD"},
     {"later_sections_not_ascending", [](signature_record &r) { r.later_sections = {{0x0009, {}}, {0x0008, {}}}; },
      "later section later (0x0008)"},
 };

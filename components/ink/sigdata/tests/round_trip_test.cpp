@@ -84,10 +84,15 @@ const round_trip_case round_trips[] = {
        r.seal = record_seal{0x800C, {1}};
        return r;
      }},
-    {"everything", sample_record},
+    {"electronic_seal_with_any_numbers", [] {
+       signature_record r;
+       r.eseal = eseal_image{std::vector<uint8_t>(1, 0), INT32_MIN, INT32_MAX, -32768, 32767, -1, u"", u"id"};
+       return r;
+     }},
+    {"everything", testing::sealed_sample_record},
     {"later_sections_kept", [] {
        signature_record r = sample_record();
-       r.later_sections = {{0x0006, {}}, {0x1234, {1, 2, 3}}, {0xFFFD, {9}}};
+       r.later_sections = {{0x0007, {}}, {0x1234, {1, 2, 3}}, {0xFFFD, {9}}};
        return r;
      }},
 };

@@ -1,6 +1,7 @@
-// The stored sample: bytes of version 1.0 checked into the tree. Every later
-// version must read them as the same record; while the writer is at 1.0 it
-// writes them again byte for byte.
+// The stored samples: bytes of each version checked into the tree. Every
+// later version must read them as the same records; the writer writes the
+// sample of its own version byte for byte, and an older one again with only
+// its version number (and so its check value) made this writer's.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,22 +12,48 @@
 namespace quillmere::sigdata {
 namespace {
 
-std::vector<uint8_t> stored_sample() {
-  std::ifstream in(SIGDATA_SAMPLE_DIR "/sample-v1.0.qmsd", std::ios::binary);
-  EXPECT_TRUE(in.good());
+std::vector<uint8_t> stored(const std::string &name) {
+  std::ifstream in(SIGDATA_SAMPLE_DIR "/" + name, std::ios::binary);
+  EXPECT_TRUE(in.good()) << name;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(stored_sample, version_1_0_reads_as_the_sample_record) {
-  result<signature_record> read = read_signature(stored_sample());
+struct sample_case {
+  const char *name;
+  const char *file;
+  uint16_t minor;
+  signature_record (*record)();
+};
+void PrintTo(const sample_case &c, std::ostream *os) { *os << c.name; }
+
+const sample_case samples[] = {
+    {"version_1_0", "sample-v1.0.qmsd", 0, testing::sample_record},
+    {"version_1_1_with_an_electronic_seal", "sample-v1.1.qmsd", 1, testing::sealed_sample_record},
+};
+
+class stored_sample : public ::testing::TestWithParam<sample_case> {};
+
+TEST_P(stored_sample, reads_as_its_record) {
+  result<signature_record> read = read_signature(stored(GetParam().file));
   ASSERT_TRUE(read.ok()) << read.error;
-  EXPECT_EQ(*read.value, testing::sample_record());
+  EXPECT_EQ(*read.value, GetParam().record());
 }
 
-TEST(stored_sample, is_what_this_writer_writes) {
-  if (format_minor != 0) GTEST_SKIP() << "a later writer writes its own minor version";
-  EXPECT_EQ(testing::written(testing::sample_record()), stored_sample());
+TEST_P(stored_sample, is_written_again_but_for_the_version) {
+  const std::vector<uint8_t> file = stored(GetParam().file);
+  const std::vector<uint8_t> again = testing::written(GetParam().record());
+  ASSERT_EQ(again.size(), file.size());
+  if (GetParam().minor == format_minor) {
+    EXPECT_EQ(again, file);
+  } else {
+    // Bytes 6 and 7 are the minor version; the check value covers them.
+    EXPECT_TRUE(std::equal(file.begin(), file.begin() + 6, again.begin()));
+    EXPECT_TRUE(std::equal(file.begin() + 8, file.end() - 32, again.begin() + 8));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(samples, stored_sample, ::testing::ValuesIn(samples),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quillmere::sigdata

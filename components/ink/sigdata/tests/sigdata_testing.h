@@ -11,6 +11,8 @@ namespace quillmere::sigdata::testing {
 
 // A record with every part filled; the sample file holds its version 1 bytes.
 signature_record sample_record();
+// The sample with an electronic seal's image; sample-v1.1.qmsd holds it.
+signature_record sealed_sample_record();
 
 // The offset of the frame of the section with this tag, or SIZE_MAX.
 size_t find_section(const std::vector<uint8_t> &bytes, uint16_t tag);

@@ -1,0 +1,134 @@
+// Completing a captured record: the text arguments, the time, the binding
+// to a Hash (the digest of its data as they are now), the seal (an HMAC made
+// by the Key over what the signature data format seals, last, once nothing
+// else changes), and the stored bytes handed to a new SigObj in the control.
+#include "capture_record.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../common/bstr.h"
+#include "../common/com_ptr.h"
+#include "../common/dispatch.h"
+#include "../common/error_info.h"
+#include "../common/utf8.h"
+#include "classes.h"
+#include "digest.h"
+#include "key_seal.h"
+#include "quillmere/com/hash.h"
+#include "quillmere/com/sigobj.h"
+#include "value_bytes.h"
+
+namespace quillmere::components::signature {
+
+using namespace QmSigCOMLib;
+
+namespace {
+
+class record_completion {
+ public:
+  explicit record_completion(const capture_reporter &reporter) : reporter_(reporter) {}
+
+  // Who and why: text, or nothing (empty or omitted).
+  HRESULT text(const VARIANT &value, std::u16string &out, std::u16string_view what) const {
+    const VARIANT &v = dispatch::unwrap(value);
+    if (V_VT(&v) == VT_EMPTY || V_VT(&v) == VT_NULL || is_omitted(v)) return S_OK;
+    variant text;
+    if (FAILED(dispatch::coerce(v, VT_BSTR, *text.get())))
+      return fail(DISP_E_TYPEMISMATCH, std::u16string(what) + u" must be a text");
+    const BSTR s = V_BSTR(text.get());
+    out.assign(reinterpret_cast<const char16_t *>(s), SysStringLen(s));
+    if (out.size() > sigdata::max_text_units)
+      return fail(E_INVALIDARG, std::u16string(what) + u" is longer than 65,535 characters");
+    return S_OK;
+  }
+  // The digest of the Hash's data at this moment becomes the signed data.
+  HRESULT bind(const VARIANT &value, sigdata::signature_record &record) const {
+    const VARIANT &v = dispatch::unwrap(value);
+    if (is_nothing(v)) return S_OK;
+    com_ptr<IHash> hash;
+    if (V_VT(&v) != VT_DISPATCH || FAILED(V_DISPATCH(&v)->QueryInterface(IID_IHash, hash.put_void())))
+      return fail(DISP_E_TYPEMISMATCH, u"the hash must be a Hash object");
+    LONG type = 0;
+    if (HRESULT hr = hash->get_Type(&type); FAILED(hr)) return hr;
+    bstr packed;
+    if (HRESULT hr = hash->get_Hash(packed.put()); FAILED(hr)) return hr;
+    std::vector<uint8_t> digest = unpack_bytes(packed.get());
+    if (digest.size() > digest_length(type) && digest_length(type)) digest.resize(digest_length(type));
+    if (digest.empty() || digest.size() > sigdata::max_digest_bytes)
+      return fail(E_INVALIDARG, u"the hash's type gives no digest to bind");
+    record.digest = sigdata::bound_digest{static_cast<uint32_t>(type), std::move(digest)};
+    return S_OK;
+  }
+  // A seal over what the signature data format seals, made by the Key.
+  HRESULT seal(const VARIANT &value, sigdata::signature_record &record) const {
+    const VARIANT &v = dispatch::unwrap(value);
+    if (is_nothing(v)) return S_OK;
+    com_ptr<IQmKeySeal> sealer;
+    if (V_VT(&v) != VT_DISPATCH || FAILED(V_DISPATCH(&v)->QueryInterface(IID_IQmKeySeal, sealer.put_void())))
+      return fail(DISP_E_TYPEMISMATCH, u"the key must be a Key object of this library");
+    auto covered = sigdata::sealed_bytes(record);
+    if (!covered) return fail(E_INVALIDARG, utf16_of(covered.error));
+    std::vector<unsigned char> mac;
+    LONG type = 0;
+    if (FAILED(sealer->Seal(covered.value->data(), covered.value->size(), &mac, &type)))
+      return fail(E_INVALIDARG, u"the key has no material to seal with");
+    record.seal = sigdata::record_seal{static_cast<uint32_t>(type), {mac.begin(), mac.end()}};
+    return S_OK;
+  }
+  // A new SigObj holding the record's bytes, put into the control.
+  HRESULT store(ISigCtl *control, const sigdata::signature_record &record) const {
+    auto bytes = sigdata::write_signature(record);
+    if (!bytes) return fail(E_INVALIDARG, utf16_of(bytes.error));
+    com_ptr<ISigObj> signature;
+    if (HRESULT hr = create_sig_obj(IID_ISigObj, signature.put_void()); FAILED(hr))
+      return fail(hr, u"the signature object could not be made");
+    variant data;
+    SAFEARRAY *array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.value->size()));
+    if (!array) return fail(E_OUTOFMEMORY, u"out of memory");
+    V_VT(data.get()) = VT_ARRAY | VT_UI1;
+    V_ARRAY(data.get()) = array;  // owned by `data` from here
+    void *target = nullptr;
+    if (FAILED(SafeArrayAccessData(array, &target))) return fail(E_UNEXPECTED, u"out of memory");
+    std::memcpy(target, bytes.value->data(), bytes.value->size());
+    SafeArrayUnaccessData(array);
+    if (HRESULT hr = signature->put_SigData(*data.get()); FAILED(hr)) return hr;
+    return control->putref_Signature(signature.get());
+  }
+
+ private:
+  static bool is_nothing(const VARIANT &v) {
+    return V_VT(&v) == VT_EMPTY || V_VT(&v) == VT_NULL || is_omitted(v) || (V_VT(&v) == VT_DISPATCH && !V_DISPATCH(&v));
+  }
+  HRESULT fail(HRESULT hr, std::u16string_view what) const {
+    return report_error(hr, reporter_.iid, reporter_.source, u"Capture: " + std::u16string(what));
+  }
+
+  const capture_reporter &reporter_;
+};
+
+// Now in UTC, milliseconds since 1970.
+int64_t now_ms() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const uint64_t ticks = (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;  // 100 ns since 1601
+  return static_cast<int64_t>((ticks - 116444736000000000ull) / 10000);
+}
+
+}  // namespace
+
+HRESULT store_captured_signature(ISigCtl *control, const capture_arguments &arguments,
+                                 sigdata::signature_record record, const capture_reporter &reporter) {
+  const record_completion completion(reporter);
+  if (HRESULT hr = completion.text(arguments.who, record.who, u"who"); FAILED(hr)) return hr;
+  if (HRESULT hr = completion.text(arguments.why, record.why, u"why"); FAILED(hr)) return hr;
+  record.captured_at_ms = now_ms();
+  record.application = u"QmSig 3.3.0";
+  if (HRESULT hr = completion.bind(arguments.hash, record); FAILED(hr)) return hr;
+  if (HRESULT hr = completion.seal(arguments.key, record); FAILED(hr)) return hr;
+  return completion.store(control, record);
+}
+
+}  // namespace quillmere::components::signature
