@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "signature_data.h"
@@ -15,7 +16,9 @@ namespace quillmere::sigdata::detail {
 constexpr std::array<uint8_t, 4> magic = {'Q', 'M', 'S', 'D'};
 constexpr size_t header_bytes = 8;  // magic, major, minor
 constexpr size_t frame_bytes = 6;   // tag u16, payload length u32
-constexpr size_t check_bytes = 32;  // SHA-256
+// The check value: XXH3-64 since 1.1, SHA-256 in 1.0 records.
+constexpr size_t check_bytes = 8;
+constexpr size_t check_bytes_1_0 = 32;
 
 // Sections appear once each, in ascending order of tag. Tags this version
 // does not know, between last_known_tag and tag_seal, are later sections.
@@ -33,14 +36,13 @@ enum tag : uint16_t {
 
 std::string section_name(uint16_t tag);  // "ink (0x0001)"
 
-// The bytes of each point with these channel bits.
-inline size_t point_bytes(uint32_t channels) {
-  return 16 + ((channels & quillmere::ink::channel_pressure) ? 4 : 0) +
-         ((channels & quillmere::ink::channel_time) ? 4 : 0);
-}
 constexpr uint32_t known_channels = quillmere::ink::channel_pressure | quillmere::ink::channel_time;
 
 // Throws `refusal` naming the first value of the record out of bounds.
 void check_bounds(const signature_record &record);
+
+// The check value of a record of this version over `bytes` (all that comes
+// before the check value's section), as it is stored: little-endian.
+std::array<uint8_t, check_bytes> check_value(std::span<const uint8_t> bytes);
 
 }  // namespace quillmere::sigdata::detail

@@ -2,7 +2,7 @@
 // covers. The layout is canonical (fixed section order, the optional
 // sections only when present), so that a record read and written again
 // gives back the very bytes it came from.
-#include <openssl/evp.h>
+#include <xxhash.h>
 
 #include <cmath>
 #include <cstdio>
@@ -126,17 +126,29 @@ void section(byte_writer &w, uint16_t tag, Payload payload) {
   w.patch_u32(length_at, uint32_t(length));
 }
 
-// Header and sections up to, not including, the seal.
-std::vector<uint8_t> write_sealed_part(const signature_record &r) {
-  check_bounds(r);
-  std::vector<uint8_t> out;
-  // The ink is nearly all of a record: one allocation for it.
-  out.reserve(256 + r.ink.strokes.size() * 4 + r.ink.point_count() * point_bytes(r.ink.channels) +
-              (r.eseal ? r.eseal->image.size() : 0));
-  byte_writer w(out);
-  w.bytes(magic);
-  w.u16(format_major);
-  w.u16(format_minor);
+size_t text_size(const std::u16string &t) { return 4 + 2 * t.size(); }
+
+// The bytes of the sections a seal covers, frames included: what
+// write_covered writes, known before, so that the bytes are reserved once.
+size_t covered_size(const signature_record &r) {
+  size_t n = frame_bytes + 20;
+  const size_t each = point_bytes(r.ink.channels);
+  for (const auto &stroke : r.ink.strokes) n += 4 + stroke.points.size() * each;
+  n += frame_bytes + 12 + text_size(r.who) + text_size(r.why);
+  n += frame_bytes + text_size(r.pad_name) + text_size(r.pad_serial) + text_size(r.computer_name) +
+       text_size(r.application);
+  if (!r.extra_data.empty()) {
+    n += frame_bytes + 4;
+    for (const extra_item &item : r.extra_data) n += text_size(item.key) + text_size(item.value);
+  }
+  if (r.digest) n += frame_bytes + 8 + r.digest->digest.size();
+  if (r.eseal) n += frame_bytes + 18 + text_size(r.eseal->name) + text_size(r.eseal->id) + r.eseal->image.size();
+  for (const later_section &s : r.later_sections) n += frame_bytes + s.payload.size();
+  return n;
+}
+
+// The sections up to, not including, the seal; the record is in bounds.
+void write_covered(byte_writer &w, const signature_record &r) {
   section(w, tag_ink, [&] {
     const auto &ink = r.ink;
     w.u32(ink.channels);
@@ -146,12 +158,7 @@ std::vector<uint8_t> write_sealed_part(const signature_record &r) {
     w.u32(uint32_t(ink.strokes.size()));
     for (const auto &stroke : ink.strokes) {
       w.u32(uint32_t(stroke.points.size()));
-      for (const auto &pt : stroke.points) {
-        w.f64(pt.x);
-        w.f64(pt.y);
-        if (ink.channels & quillmere::ink::channel_pressure) w.f32(pt.pressure);
-        if (ink.channels & quillmere::ink::channel_time) w.u32(pt.time_ms);
-      }
+      w.points(stroke.points, ink.channels);
     }
   });
   section(w, tag_signer, [&] {
@@ -197,7 +204,10 @@ std::vector<uint8_t> write_sealed_part(const signature_record &r) {
     });
   }
   for (const later_section &s : r.later_sections) section(w, s.tag, [&] { w.bytes(s.payload); });
-  return out;
+}
+
+[[noreturn]] void refuse_size(size_t n) {
+  refuse("record of " + std::to_string(n) + " bytes, more than " + std::to_string(max_record_bytes));
 }
 
 }  // namespace
@@ -205,10 +215,25 @@ std::vector<uint8_t> write_sealed_part(const signature_record &r) {
 
 using namespace detail;
 
+std::array<uint8_t, check_bytes> detail::check_value(std::span<const uint8_t> bytes) {
+  std::array<uint8_t, check_bytes> check;
+  store_little(check.data(), uint64_t(XXH3_64bits(bytes.data(), bytes.size())));
+  return check;
+}
+
 result<std::vector<uint8_t>> write_signature(const signature_record &record) {
   try {
-    std::vector<uint8_t> out = write_sealed_part(record);
+    check_bounds(record);
+    const size_t size = header_bytes + covered_size(record) +
+                        (record.seal ? frame_bytes + 8 + record.seal->mac.size() : 0) + frame_bytes + check_bytes;
+    if (size > max_record_bytes) refuse_size(size);
+    std::vector<uint8_t> out;
+    out.reserve(size);
     byte_writer w(out);
+    w.bytes(magic);
+    w.u16(format_major);
+    w.u16(format_minor);
+    write_covered(w, record);
     if (record.seal) {
       section(w, tag_seal, [&] {
         w.u32(record.seal->digest_type);
@@ -216,14 +241,10 @@ result<std::vector<uint8_t>> write_signature(const signature_record &record) {
         w.bytes(record.seal->mac);
       });
     }
-    std::array<uint8_t, check_bytes> check{};
-    if (EVP_Digest(out.data(), out.size(), check.data(), nullptr, EVP_sha256(), nullptr) != 1)
-      refuse("SHA-256 of the check value failed");
+    const std::array<uint8_t, check_bytes> check = check_value(out);
     w.u16(tag_check);
     w.u32(uint32_t(check_bytes));
     w.bytes(check);
-    if (out.size() > max_record_bytes)
-      refuse("record of " + std::to_string(out.size()) + " bytes, more than " + std::to_string(max_record_bytes));
     return {std::move(out), {}};
   } catch (const refusal &e) {
     return result<std::vector<uint8_t>>::failure(e.what());
@@ -236,8 +257,11 @@ result<std::vector<uint8_t>> sealed_bytes(const signature_record &record) {
   try {
     // Not the header: a record a later minor version wrote stays sealed when
     // this one writes it back with its own version number.
-    std::vector<uint8_t> out = write_sealed_part(record);
-    out.erase(out.begin(), out.begin() + header_bytes);
+    check_bounds(record);
+    std::vector<uint8_t> out;
+    out.reserve(covered_size(record));
+    byte_writer w(out);
+    write_covered(w, record);
     return {std::move(out), {}};
   } catch (const refusal &e) {
     return result<std::vector<uint8_t>>::failure(e.what());

@@ -49,9 +49,11 @@ const refusal_case refusals[] = {
     {"check_value_of_wrong_size", sample_record,
      [](bytes_t &b) {
        b.pop_back();
-       put_u32(b, find_section(b, 0xFFFF) + 2, 31);
+       put_u32(b, find_section(b, 0xFFFF) + 2, 7);
      },
-     false, "has 31 bytes, not 32"},
+     false, "has 7 bytes, not 8"},
+    {"check_value_of_this_version_in_a_1_0_record", sample_record, [](bytes_t &b) { put_u16(b, 6, 0); }, false,
+     "has 8 bytes, not 32"},
     {"section_out_of_order", sample_record, [](bytes_t &b) { put_u16(b, 8, 4); }, true,
      "section signer (0x0002) at offset 142 is out of order"},
     {"section_twice", sample_record, [](bytes_t &b) { put_u16(b, find_section(b, 3), 2); }, true,
@@ -227,7 +229,7 @@ TEST(later_version, sections_it_added_are_skipped_kept_and_written_back) {
   // Written back by this version: the same sections, so the same sealed bytes.
   const bytes_t again = written(*read.value);
   EXPECT_EQ(again.size(), bytes.size());
-  EXPECT_TRUE(std::equal(bytes.begin() + 8, bytes.end() - 32, again.begin() + 8));
+  EXPECT_TRUE(std::equal(bytes.begin() + 8, bytes.end() - 8, again.begin() + 8));
 }
 
 }  // namespace
