@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -118,6 +119,48 @@ class byte_writer {
   std::vector<uint8_t> &out_;
 };
 
+// Stored points, read one at a time: an iterator for vector::assign, which
+// then allocates once and makes each point from its bytes.
+class stored_points {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = pen_point;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const pen_point *;
+  using reference = pen_point;
+
+  stored_points(const uint8_t *at, uint32_t channels)
+      : at_(at), pressure_(channels & quillmere::ink::channel_pressure), time_(channels & quillmere::ink::channel_time) {}
+
+  pen_point operator*() const {
+    pen_point pt;
+    if (points_stored_as_in_memory && pressure_ && time_) {
+      std::memcpy(&pt, at_, sizeof pt);
+      return pt;
+    }
+    pt.x = std::bit_cast<double>(load_little<uint64_t>(at_));
+    pt.y = std::bit_cast<double>(load_little<uint64_t>(at_ + 8));
+    const uint8_t *rest = at_ + 16;
+    if (pressure_) pt.pressure = std::bit_cast<float>(load_little<uint32_t>(rest)), rest += 4;
+    if (time_) pt.time_ms = load_little<uint32_t>(rest);
+    return pt;
+  }
+  stored_points &operator++() {
+    at_ += 16 + (pressure_ ? 4 : 0) + (time_ ? 4 : 0);
+    return *this;
+  }
+  stored_points operator++(int) {
+    stored_points before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const stored_points &o) const { return at_ == o.at_; }
+
+ private:
+  const uint8_t *at_;
+  bool pressure_, time_;
+};
+
 class byte_reader {
  public:
   // `where` opens every refusal text ("section ink (0x0001) at offset 8").
@@ -147,23 +190,12 @@ class byte_reader {
     return t;
   }
   // `count` points with the fields of these channels; the caller has held
-  // `count` to the bounds.
+  // `count` to the bounds. Each point is made once, from its bytes: the
+  // vector is not filled with default points first.
   void points(size_t count, uint32_t channels, std::vector<pen_point> &out) {
     const size_t each = point_bytes(channels);
     const uint8_t *p = take(count * each, "the points");
-    out.resize(count);
-    if (points_stored_as_in_memory && channels == both_channels) {
-      if (count) std::memcpy(out.data(), p, count * sizeof(pen_point));
-      return;
-    }
-    const bool pressure = channels & quillmere::ink::channel_pressure, time = channels & quillmere::ink::channel_time;
-    for (pen_point &pt : out) {
-      pt.x = std::bit_cast<double>(load_little<uint64_t>(p));
-      pt.y = std::bit_cast<double>(load_little<uint64_t>(p + 8));
-      p += 16;
-      if (pressure) pt.pressure = std::bit_cast<float>(load_little<uint32_t>(p)), p += 4;
-      if (time) pt.time_ms = load_little<uint32_t>(p), p += 4;
-    }
+    out.assign(stored_points(p, channels), stored_points(p + count * each, channels));
   }
   size_t remaining() const { return data_.size() - pos_; }
   size_t offset() const { return pos_; }

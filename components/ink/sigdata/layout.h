@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "signature_data.h"
 
@@ -38,8 +39,14 @@ std::string section_name(uint16_t tag);  // "ink (0x0001)"
 
 constexpr uint32_t known_channels = quillmere::ink::channel_pressure | quillmere::ink::channel_time;
 
-// Throws `refusal` naming the first value of the record out of bounds.
+// Throws `refusal` naming the first value of the record out of bounds, but
+// for the values of the points, which check_points holds to theirs a
+// stroke at a time as it is written or read.
 void check_bounds(const signature_record &record);
+// Throws `refusal` naming the first point of stroke `stroke` out of bounds,
+// its text after `prefix` ("ink: stroke 3 point 7: pressure outside 0..1").
+void check_points(const std::vector<quillmere::ink::pen_point> &points, uint32_t channels, size_t stroke,
+                  const char *prefix);
 
 // The check value of a record of this version over `bytes` (all that comes
 // before the check value's section), as it is stored: little-endian.

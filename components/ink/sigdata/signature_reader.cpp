@@ -118,6 +118,7 @@ void read_ink(byte_reader &r, quillmere::ink::ink &ink) {
              std::to_string(size_t(points) * each) + " bytes at payload offset " + std::to_string(r.offset()) + ", " +
              std::to_string(r.remaining()) + " remain");
     r.points(points, ink.channels, ink.strokes[s].points);
+    check_points(ink.strokes[s].points, ink.channels, s, "out of bounds: ");
   }
 }
 

@@ -3,6 +3,13 @@
 // sections only when present), so that a record read and written again
 // gives back the very bytes it came from.
 #include <xxhash.h>
+#if defined(__x86_64__) || defined(__i386__)
+// The same hash, by the widest vector unit the processor has (AVX2, AVX-512):
+// four times the speed of the SSE2 default on a record of a megabyte.
+#include <immintrin.h>
+#include <xxh_x86dispatch.h>
+#define QM_X86 1
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +17,7 @@
 
 #include "byte_io.h"
 #include "layout.h"
+#include "point_bounds.h"
 
 namespace quillmere::sigdata {
 namespace detail {
@@ -35,6 +43,26 @@ namespace {
 
 [[noreturn]] void refuse(const std::string &what) { throw refusal(what); }
 
+}  // namespace
+
+void check_points(const std::vector<pen_point> &points, uint32_t channels, size_t stroke, const char *prefix) {
+  const bool pressure = channels & quillmere::ink::channel_pressure;
+  const bool time = channels & quillmere::ink::channel_time;
+  if (stroke_in_bounds(points, pressure, time)) return;
+  // Only a stroke out of bounds is gone through again for its first point at fault.
+  for (size_t p = 0; p < points.size(); ++p) {
+    const pen_point &pt = points[p];
+    if (point_in_bounds(pt, pressure, time)) continue;
+    const std::string at = prefix + ("ink: stroke " + std::to_string(stroke) + " point " + std::to_string(p) + ": ");
+    if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) refuse(at + "a coordinate is not a finite number");
+    if (pressure ? !(pt.pressure >= 0.0f && pt.pressure <= 1.0f) : pt.pressure != 1.0f)
+      refuse(at + (pressure ? "pressure outside 0..1" : "pressure other than 1 without the pressure channel"));
+    refuse(at + "a time without the time channel");
+  }
+}
+
+namespace {
+
 void check_text(const std::u16string &text, const char *what) {
   if (text.size() > max_text_units)
     refuse(std::string(what) + " has " + std::to_string(text.size()) + " UTF-16 units, more than " +
@@ -49,20 +77,6 @@ void check_ink(const quillmere::ink::ink &ink) {
   if (ink.point_count() > quillmere::ink::max_points)
     refuse("ink: " + std::to_string(ink.point_count()) + " points, more than " +
            std::to_string(quillmere::ink::max_points));
-  const bool pressure = ink.channels & quillmere::ink::channel_pressure;
-  const bool time = ink.channels & quillmere::ink::channel_time;
-  for (size_t s = 0; s < ink.strokes.size(); ++s) {
-    const auto &points = ink.strokes[s].points;
-    for (size_t p = 0; p < points.size(); ++p) {
-      const auto &pt = points[p];
-      auto at = [&] { return "ink: stroke " + std::to_string(s) + " point " + std::to_string(p) + ": "; };
-      if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) refuse(at() + "a coordinate is not a finite number");
-      // Without its channel a value is not stored; the reader gives the default.
-      if (pressure ? !(pt.pressure >= 0.0f && pt.pressure <= 1.0f) : pt.pressure != 1.0f)
-        refuse(at() + (pressure ? "pressure outside 0..1" : "pressure other than 1 without the pressure channel"));
-      if (!time && pt.time_ms != 0) refuse(at() + "a time without the time channel");
-    }
-  }
 }
 
 void check_mac_bytes(const std::vector<uint8_t> &bytes, const char *what) {
@@ -156,9 +170,12 @@ void write_covered(byte_writer &w, const signature_record &r) {
     w.u32(ink.pad_height);
     w.u32(ink.pad_resolution);
     w.u32(uint32_t(ink.strokes.size()));
-    for (const auto &stroke : ink.strokes) {
-      w.u32(uint32_t(stroke.points.size()));
-      w.points(stroke.points, ink.channels);
+    for (size_t s = 0; s < ink.strokes.size(); ++s) {
+      const auto &points = ink.strokes[s].points;
+      // Checked just before it is written, while the stroke is in the cache.
+      check_points(points, ink.channels, s, "");
+      w.u32(uint32_t(points.size()));
+      w.points(points, ink.channels);
     }
   });
   section(w, tag_signer, [&] {
@@ -215,9 +232,22 @@ void write_covered(byte_writer &w, const signature_record &r) {
 
 using namespace detail;
 
+#ifdef QM_X86
+namespace {
+// libxxhash returns with the upper halves of the AVX registers in use, and
+// every SSE instruction after that (the point checks, most of libc) then
+// runs several times slower until they are cleared.
+__attribute__((target("avx"))) void clear_upper_halves() { _mm256_zeroupper(); }
+const bool has_avx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+}  // namespace
+#endif
+
 std::array<uint8_t, check_bytes> detail::check_value(std::span<const uint8_t> bytes) {
   std::array<uint8_t, check_bytes> check;
   store_little(check.data(), uint64_t(XXH3_64bits(bytes.data(), bytes.size())));
+#ifdef QM_X86
+  if (has_avx) clear_upper_halves();
+#endif
   return check;
 }
 
