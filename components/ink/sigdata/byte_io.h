@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -119,48 +118,6 @@ class byte_writer {
   std::vector<uint8_t> &out_;
 };
 
-// Stored points, read one at a time: an iterator for vector::assign, which
-// then allocates once and makes each point from its bytes.
-class stored_points {
- public:
-  using iterator_category = std::forward_iterator_tag;
-  using value_type = pen_point;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const pen_point *;
-  using reference = pen_point;
-
-  stored_points(const uint8_t *at, uint32_t channels)
-      : at_(at), pressure_(channels & quillmere::ink::channel_pressure), time_(channels & quillmere::ink::channel_time) {}
-
-  pen_point operator*() const {
-    pen_point pt;
-    if (points_stored_as_in_memory && pressure_ && time_) {
-      std::memcpy(&pt, at_, sizeof pt);
-      return pt;
-    }
-    pt.x = std::bit_cast<double>(load_little<uint64_t>(at_));
-    pt.y = std::bit_cast<double>(load_little<uint64_t>(at_ + 8));
-    const uint8_t *rest = at_ + 16;
-    if (pressure_) pt.pressure = std::bit_cast<float>(load_little<uint32_t>(rest)), rest += 4;
-    if (time_) pt.time_ms = load_little<uint32_t>(rest);
-    return pt;
-  }
-  stored_points &operator++() {
-    at_ += 16 + (pressure_ ? 4 : 0) + (time_ ? 4 : 0);
-    return *this;
-  }
-  stored_points operator++(int) {
-    stored_points before = *this;
-    ++*this;
-    return before;
-  }
-  bool operator==(const stored_points &o) const { return at_ == o.at_; }
-
- private:
-  const uint8_t *at_;
-  bool pressure_, time_;
-};
-
 class byte_reader {
  public:
   // `where` opens every refusal text ("section ink (0x0001) at offset 8").
@@ -190,12 +147,18 @@ class byte_reader {
     return t;
   }
   // `count` points with the fields of these channels; the caller has held
-  // `count` to the bounds. Each point is made once, from its bytes: the
-  // vector is not filled with default points first.
+  // `count` to the bounds. Into `out` as it is: a vector of the right size
+  // already (a record read again) is neither reallocated nor filled first.
   void points(size_t count, uint32_t channels, std::vector<pen_point> &out) {
-    const size_t each = point_bytes(channels);
-    const uint8_t *p = take(count * each, "the points");
-    out.assign(stored_points(p, channels), stored_points(p + count * each, channels));
+    const uint8_t *p = take(count * point_bytes(channels), "the points");
+    out.resize(count);
+    if (points_stored_as_in_memory && channels == both_channels) {
+      if (count) std::memcpy(out.data(), p, count * sizeof(pen_point));
+    } else if (channels & quillmere::ink::channel_pressure) {
+      (channels & quillmere::ink::channel_time) ? decode<true, true>(p, out) : decode<true, false>(p, out);
+    } else {
+      (channels & quillmere::ink::channel_time) ? decode<false, true>(p, out) : decode<false, false>(p, out);
+    }
   }
   size_t remaining() const { return data_.size() - pos_; }
   size_t offset() const { return pos_; }
@@ -216,6 +179,17 @@ class byte_reader {
     return p;
   }
   template <typename U> U little() { return load_little<U>(take(sizeof(U), "a field")); }
+  template <bool pressure, bool time> static void decode(const uint8_t *p, std::vector<pen_point> &out) {
+    for (pen_point &pt : out) {
+      pt.x = std::bit_cast<double>(load_little<uint64_t>(p));
+      pt.y = std::bit_cast<double>(load_little<uint64_t>(p + 8));
+      p += 16;
+      pt.pressure = pressure ? std::bit_cast<float>(load_little<uint32_t>(p)) : 1.0f;
+      p += pressure ? 4 : 0;
+      pt.time_ms = time ? load_little<uint32_t>(p) : 0;
+      p += time ? 4 : 0;
+    }
+  }
   std::span<const uint8_t> data_;
   std::string where_;
   size_t pos_ = 0;
