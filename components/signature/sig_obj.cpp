@@ -435,19 +435,28 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
     // ink, extra data) no longer matches it.
     bool as_read = false;
     std::optional<std::vector<unsigned char>> fingerprint;
+    // The strokes of the record replaced last, kept for their memory: the
+    // next read goes into their vectors.
+    sigdata::signature_record spare;
   };
 
   // Reads stored bytes into the object; on a refusal it is as it was.
   HRESULT assign(std::span<const uint8_t> bytes, std::u16string_view operation) {
-    auto read = sigdata::read_signature(bytes);
+    sigdata::signature_record storage;
+    std::swap(storage, state_.lock()->spare);
+    auto read = sigdata::read_signature(bytes, std::move(storage));
     if (!read) return fail(E_INVALIDARG, IID_ISigObj, std::u16string(operation) + u": " + utf16_of(read.error));
     store(std::move(*read.value));
     return S_OK;
   }
-  // Holds the record read; its stored bytes are written when first asked for.
+  // Holds the record read; its stored bytes are written when first asked
+  // for. The record it replaces becomes the spare.
   void store(sigdata::signature_record record) {
-    held_signature incoming{std::move(record), nullptr, true, std::nullopt};
-    std::swap(*state_.lock(), incoming);  // the old one is freed outside the lock
+    held_signature incoming{std::move(record), nullptr, true, std::nullopt, {}};
+    auto state = state_.lock();
+    std::swap(*state, incoming);
+    if (incoming.record) std::swap(state->spare.ink.strokes, incoming.record->ink.strokes);
+    // What else the old state held is freed outside the lock.
   }
   // The record of `held`, about to change: its stored bytes no longer hold,
   // and the first change after a read takes the fingerprint of what the

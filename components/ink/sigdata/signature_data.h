@@ -118,6 +118,10 @@ result<std::vector<uint8_t>> write_signature(const signature_record &record);
 // The record in stored bytes; refuses bytes that fail their check, are
 // truncated, come from a newer major version or break a bound.
 result<signature_record> read_signature(std::span<const uint8_t> bytes);
+// The same, into the storage of `recycled`, a record no longer needed
+// (whatever it held is gone): its strokes' vectors are reused, so a record
+// read where one of its size was needs no new memory.
+result<signature_record> read_signature(std::span<const uint8_t> bytes, signature_record recycled);
 
 // Reads into `into` only on success; on failure `into` is as it was and the
 // result is the error text. Empty text: read.

@@ -193,15 +193,19 @@ void read_section(const frame &f, signature_record &rec) {
   r.expect_end();
 }
 
-signature_record read_record(std::span<const uint8_t> bytes) {
+// Into the storage of `rec`: everything it held goes but its strokes'
+// vectors, which the points are read into.
+signature_record read_record(std::span<const uint8_t> bytes, signature_record rec) {
   if (bytes.size() > max_record_bytes)
     refuse(std::to_string(bytes.size()) + " bytes, more than a record may have (" + std::to_string(max_record_bytes) +
            ")");
   check_header(bytes);
   const std::vector<frame> frames = split_frames(bytes);
   verify_check(bytes, frames.back());
+  std::vector<quillmere::ink::stroke> strokes = std::move(rec.ink.strokes);
+  rec = {};
+  rec.ink.strokes = std::move(strokes);
   // Tags ascend, so a seal can only be the section before the check value.
-  signature_record rec;
   bool seen[last_known_tag + 1] = {};
   for (size_t i = 0; i + 1 < frames.size(); ++i) {
     const frame &f = frames[i];
@@ -221,9 +225,11 @@ signature_record read_record(std::span<const uint8_t> bytes) {
 }  // namespace
 }  // namespace detail
 
-result<signature_record> read_signature(std::span<const uint8_t> bytes) {
+result<signature_record> read_signature(std::span<const uint8_t> bytes) { return read_signature(bytes, {}); }
+
+result<signature_record> read_signature(std::span<const uint8_t> bytes, signature_record recycled) {
   try {
-    return {detail::read_record(bytes), {}};
+    return {detail::read_record(bytes, std::move(recycled)), {}};
   } catch (const detail::refusal &e) {
     return result<signature_record>::failure(e.what());
   } catch (const std::bad_alloc &) {
