@@ -107,8 +107,11 @@ TEST(Dispatch, NamedPropertiesGoThroughTheClassesPropertyOperations) {
     variant direct;
     ASSERT_EQ(control->GetProperty(name.get(), direct.get()), S_OK);
     ASSERT_EQ(V_VT(direct.get()), c.type);
-    if (c.type == VT_UI8) EXPECT_EQ(V_UI8(result.get()), V_UI8(direct.get())) << "the same handle either way";
-    if (c.type == VT_BOOL) EXPECT_EQ(V_BOOL(result.get()), V_BOOL(direct.get()));
+    if (c.type == VT_UI8) {
+      EXPECT_EQ(V_UI8(result.get()), V_UI8(direct.get())) << "the same handle either way";
+    } else {
+      EXPECT_EQ(V_BOOL(result.get()), V_BOOL(direct.get()));
+    }
   }
 }
 

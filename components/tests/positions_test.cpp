@@ -3,6 +3,7 @@
 // reaches the intended operation. Classes whose operations come later show
 // it by the error object each operation sets, which names it; Hash and Key
 // show it by the operation's effect.
+#include <olectl.h>
 #include <gtest/gtest.h>
 
 #include "component_support.h"
