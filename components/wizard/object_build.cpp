@@ -12,6 +12,7 @@
 #include "../common/bstr.h"
 #include "../common/dispatch.h"
 #include "decode.h"
+#include "render.h"
 #include "quillmere/com/object_options.h"
 #include "screen_render.h"
 #include "signature_data.h"

@@ -15,7 +15,10 @@
 #include "../common/com_ptr.h"
 #include "model/ink.h"
 #include "quillmere/com/input_obj.h"
-#include "render.h"
+
+namespace quillmere::render {
+class image;  // a decoded picture (the render room)
+}
 
 namespace quillmere::components::wizard {
 

@@ -9,6 +9,7 @@
 
 #include "../common/utf8.h"
 #include "encode.h"
+#include "render.h"
 
 namespace quillmere::components::wizard {
 
@@ -168,6 +169,24 @@ void draw_primitive(cairo_t *cr, const screen_primitive &p) {
 
 }  // namespace
 
+struct drawn_screen::pixels {
+  render::image image;
+};
+drawn_screen::drawn_screen() = default;
+drawn_screen::drawn_screen(drawn_screen &&) noexcept = default;
+drawn_screen &drawn_screen::operator=(drawn_screen &&) noexcept = default;
+drawn_screen::~drawn_screen() = default;
+drawn_screen::operator bool() const { return pixels_ && pixels_->image; }
+
+struct screen_access {
+  static render::image &image(drawn_screen &s) { return s.pixels_->image; }
+  static const render::image &image(const drawn_screen &s) { return s.pixels_->image; }
+  static void set(drawn_screen &s, render::image img) {
+    s.pixels_ = std::make_unique<drawn_screen::pixels>();
+    s.pixels_->image = std::move(img);
+  }
+};
+
 text_extent measure_text(std::u16string_view text, const text_style &style, uint32_t resolution) {
   render::image scratch(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
   context c(scratch.surface());
@@ -179,10 +198,10 @@ text_extent measure_text(std::u16string_view text, const text_style &style, uint
   return {static_cast<int32_t>(std::ceil(extent.x_advance)), static_cast<int32_t>(std::ceil(font.ascent + font.descent))};
 }
 
-render::render_result draw_screen(const pad_screen &screen, const pad_geometry &pad) {
+std::string draw_screen(const pad_screen &screen, const pad_geometry &pad, drawn_screen &out) {
   render::image surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pad.width),
                                                    static_cast<int>(pad.height)));
-  if (cairo_surface_status(surface.surface()) != CAIRO_STATUS_SUCCESS) return {{}, "the screen could not be made"};
+  if (cairo_surface_status(surface.surface()) != CAIRO_STATUS_SUCCESS) return "the screen could not be made";
   {
     context c(surface.surface());
     cairo_set_source_rgb(c.cr, 1, 1, 1);
@@ -191,17 +210,22 @@ render::render_result draw_screen(const pad_screen &screen, const pad_geometry &
     for (const screen_primitive &p : screen.primitives()) draw_primitive(c.cr, p);
   }
   cairo_surface_flush(surface.surface());
-  return {std::move(surface), {}};
+  screen_access::set(out, std::move(surface));
+  return {};
 }
 
-void redraw_object(const render::image &target, const screen_object &object, uint32_t resolution) {
+void redraw_object(drawn_screen &screen, const screen_object &object, uint32_t resolution) {
+  if (!screen) return;
+  const render::image &target = screen_access::image(screen);
   context c(target.surface());
   draw_object(c.cr, object, resolution);
   cairo_surface_flush(target.surface());
 }
 
-void draw_ink(const render::image &target, const quillmere::ink::stroke &stroke, uint32_t channels, int32_t origin_x,
+void draw_ink(drawn_screen &screen, const quillmere::ink::stroke &stroke, uint32_t channels, int32_t origin_x,
               int32_t origin_y, int32_t color) {
+  if (!screen) return;
+  const render::image &target = screen_access::image(screen);
   // The stroke alone, at true size (one pad pixel a pixel), on a clear
   // layer the size of the screen, laid over it where the stroke's origin is.
   quillmere::ink::ink one;
@@ -227,7 +251,12 @@ void draw_ink(const render::image &target, const quillmere::ink::stroke &stroke,
   cairo_surface_flush(target.surface());
 }
 
-std::vector<uint8_t> screen_png(const render::image &screen, double zoom, std::string &error) {
+std::vector<uint8_t> screen_png(const drawn_screen &shown, double zoom, std::string &error) {
+  if (!shown) {
+    error = "nothing is displayed";
+    return {};
+  }
+  const render::image &screen = screen_access::image(shown);
   const render::image *source = &screen;
   render::image zoomed;
   if (zoom != 1.0) {

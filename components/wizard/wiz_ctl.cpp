@@ -94,9 +94,8 @@ STDMETHODIMP wiz_ctl::Display() {
   {
     auto s = state_.lock();
     if (!s->connected) return fail(E_FAIL, IID_IWizCtl, u"Display: no pad is connected");
-    render::render_result drawn = draw_screen(s->screen, s->pad);
-    if (!drawn) return fail(E_OUTOFMEMORY, IID_IWizCtl, u"Display: " + utf16_of(drawn.error));
-    s->shown = std::move(drawn.value);
+    if (const std::string refused = draw_screen(s->screen, s->pad, s->shown); !refused.empty())
+      return fail(E_OUTOFMEMORY, IID_IWizCtl, u"Display: " + utf16_of(refused));
     s->displayed = true;
   }
   event_.reset();

@@ -48,7 +48,7 @@ struct pad_state {
   FLOAT zoom = 1.0f;
   VARIANT_BOOL wizard_display = VARIANT_FALSE;
   pad_screen screen;
-  render::image shown;  // the displayed screen and the ink drawn on it since
+  drawn_screen shown;  // the displayed screen and what was drawn on it since
   bool displayed = false;  // a screen is up for pen input
   com_ptr<IDispatch> signature_hash, signature_key;
 };

@@ -15,7 +15,10 @@ namespace quillmere::components::wizard {
 namespace {
 
 std::u16string quoted(BSTR id) {
-  return u"\"" + std::u16string(id ? reinterpret_cast<const char16_t *>(id) : u"", id ? SysStringLen(id) : 0) + u"\"";
+  std::u16string q(1, u'"');
+  if (id) q.append(reinterpret_cast<const char16_t *>(id), SysStringLen(id));
+  q.push_back(u'"');
+  return q;
 }
 
 bool put_bytes(VARIANT *out, const std::vector<uint8_t> &bytes) {
