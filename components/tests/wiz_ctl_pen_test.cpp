@@ -66,6 +66,19 @@ TEST(WizCtlPen, TapsClickButtonsAndCheckBoxesOnceDisplayed) {
   }), S_OK);
 }
 
+TEST(WizCtlPen, AnObjectWithoutAnIdGivesEventsWithANullId) {
+  pad_in_apartment rig;
+  ASSERT_EQ(rig.run([](IWizCtl *pad) {
+    EXPECT_EQ(add_object(pad, 1, nullptr, 0, 0, text(u"Anonymous").get()), S_OK);
+    EXPECT_EQ(add_object(pad, 5, u"", 0, 100, nothing()), S_OK);
+    EXPECT_EQ(pen(pad, inkml(u"<trace>20 20</trace><trace>20 120, 80 150</trace>")), S_OK);
+    return pad->Display();
+  }), S_OK);
+  ASSERT_TRUE(rig.sink().wait_for(2));
+  for (const seen_event &e : rig.sink().events()) EXPECT_FALSE(e.id.has_value());
+  EXPECT_EQ(rig.sink().events()[1].number, 1) << "the box's first stroke";
+}
+
 struct signing_rig {
   com_ptr<IHash> hash;
   com_ptr<IKey> key;

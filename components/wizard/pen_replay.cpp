@@ -41,7 +41,12 @@ UINT gap_between(uint32_t previous_end_ms, uint32_t next_start_ms) {
 pen_replay::pen_replay(IUnknown *owner, stroke_handler on_stroke) : owner_(owner), on_stroke_(std::move(on_stroke)) {}
 
 pen_replay::~pen_replay() {
-  if (window_) DestroyWindow(window_);  // its timer goes with it
+  if (!window_) return;
+  // Detached first: a window that another thread cannot destroy never
+  // reaches this object again.
+  KillTimer(window_, replay_timer);
+  SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+  DestroyWindow(window_);
 }
 
 std::string pen_replay::set_document(std::u16string_view inkml) {
