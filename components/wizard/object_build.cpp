@@ -11,6 +11,7 @@
 
 #include "../common/bstr.h"
 #include "../common/dispatch.h"
+#include "../common/utf8.h"
 #include "decode.h"
 #include "render.h"
 #include "quillmere/com/object_options.h"
@@ -153,8 +154,7 @@ binding_outcome image_of(const VARIANT &value, std::shared_ptr<const render::ima
   render::decode_result decoded = render::decode({static_cast<const uint8_t *>(data), size});
   SafeArrayUnaccessData(array);
   if (!decoded) {
-    const std::string &e = decoded.error;
-    return refused(E_INVALIDARG, u"the image cannot be read: " + std::u16string(e.begin(), e.end()));
+    return refused(E_INVALIDARG, u"the image cannot be read: " + utf16_of(decoded.error));
   }
   out = std::make_shared<const render::image>(std::move(decoded.value));
   return {};
