@@ -169,14 +169,11 @@ TEST(Position, WizCtlOperationsByTheirEffect) {
   ASSERT_EQ(call_slot<&IWizCtl::get_PadHeight>(object, slot_of(0, 19), &side), S_OK);
   EXPECT_GE(side, 64);
 
-  VARIANT x{}, y{}, caption{}, none{};
+  VARIANT x{}, y{}, none{};  // a check box without a caption: no font work
   V_VT(&x) = VT_I4, V_I4(&x) = 10;
   V_VT(&y) = VT_I4, V_I4(&y) = 20;
-  variant text;
-  set_text(text, u"Tick");
   bstr id(u"tick");
-  ASSERT_EQ(call_slot<&IWizCtl::AddObject>(object, slot_of(0, 26), LONG(2), id.get(), x, y, *text.get(), none), S_OK);
-  (void)caption;
+  ASSERT_EQ(call_slot<&IWizCtl::AddObject>(object, slot_of(0, 26), LONG(2), id.get(), x, y, none, none), S_OK);
   ASSERT_EQ(call_slot<&IWizCtl::FireClick>(object, slot_of(0, 31), id.get()), S_OK);
   variant state;
   ASSERT_EQ(call_slot<&IWizCtl::GetObjectState>(object, slot_of(0, 28), id.get(), state.get()), S_OK);

@@ -222,10 +222,23 @@ TEST(WizCtlObjects, EachTypeAnswersItsState) {
   EXPECT_EQ(bstr_view(V_BSTR(state.get())), u"Please sign");
 }
 
+// The values of the refusals' arguments, made (and owned) by each case.
+enum class arg { none, one, far_out, word, three, garbage };
+void make(arg a, variant &out) {
+  switch (a) {
+    case arg::none: break;
+    case arg::one: V_VT(out.get()) = VT_I4, V_I4(out.get()) = 1; break;
+    case arg::far_out: V_VT(out.get()) = VT_I4, V_I4(out.get()) = 100000; break;
+    case arg::three: V_VT(out.get()) = VT_I4, V_I4(out.get()) = 3; break;
+    case arg::word: set_text(out, u"left"); break;
+    case arg::garbage: set_bytes(out, std::vector<unsigned char>(16, 0)); break;  // no image format
+  }
+}
+
 struct refusal {
   const char *what;
   LONG type;
-  VARIANT x, third, options;
+  arg x, third, options;
   HRESULT expected;
   const char16_t *description;
 };
@@ -235,39 +248,31 @@ TEST_P(AddObjectRefusals, SayWhatIsWrong) {
   const refusal &c = GetParam();
   auto pad = new_pad();
   bstr id(u"x1");
-  EXPECT_EQ(pad->AddObject(c.type, id.get(), c.x, long_value(5), c.third, c.options), c.expected);
+  variant x, third, options;
+  make(c.x, x);
+  make(c.third, third);
+  make(c.options, options);
+  EXPECT_EQ(pad->AddObject(c.type, id.get(), *x.get(), long_value(5), *third.get(), *options.get()), c.expected);
   EXPECT_EQ(take_error().description, c.description);
   variant state;
   EXPECT_EQ(pad->GetObjectState(id.get(), state.get()), E_INVALIDARG) << "nothing was added";
   take_error();
 }
-VARIANT text_literal(const char16_t *t) {
-  VARIANT v{};
-  V_VT(&v) = VT_BSTR;
-  V_BSTR(&v) = SysAllocString(reinterpret_cast<const OLECHAR *>(t));  // kept for the process: a table constant
-  return v;
-}
-VARIANT garbage_bytes() {
-  VARIANT v{};
-  V_VT(&v) = VT_ARRAY | VT_UI1;
-  V_ARRAY(&v) = SafeArrayCreateVector(VT_UI1, 0, 16);  // sixteen zeros: no image format
-  return v;
-}
 INSTANTIATE_TEST_SUITE_P(
     WizCtlObjects, AddObjectRefusals,
     ::testing::Values(
-        refusal{"unknown_type", 7, long_value(1), nothing(), nothing(), E_INVALIDARG, u"AddObject: unknown object type 7"},
-        refusal{"x_not_a_number", 1, text_literal(u"left"), nothing(), nothing(), DISP_E_TYPEMISMATCH,
+        refusal{"unknown_type", 7, arg::one, arg::none, arg::none, E_INVALIDARG, u"AddObject: unknown object type 7"},
+        refusal{"x_not_a_number", 1, arg::word, arg::none, arg::none, DISP_E_TYPEMISMATCH,
                 u"AddObject: x must be a number"},
-        refusal{"x_far_out", 1, long_value(100000), nothing(), nothing(), E_INVALIDARG,
+        refusal{"x_far_out", 1, arg::far_out, arg::none, arg::none, E_INVALIDARG,
                 u"AddObject: x must be -32,767 to 32,767 pixels"},
-        refusal{"options_not_options", 1, long_value(1), nothing(), long_value(3), DISP_E_TYPEMISMATCH,
+        refusal{"options_not_options", 1, arg::one, arg::none, arg::three, DISP_E_TYPEMISMATCH,
                 u"AddObject: the options must be an ObjectOptions object"},
-        refusal{"input_without_input_object", 4, long_value(1), text_literal(u"pin"), nothing(), DISP_E_TYPEMISMATCH,
+        refusal{"input_without_input_object", 4, arg::one, arg::word, arg::none, DISP_E_TYPEMISMATCH,
                 u"AddObject: an input field needs an InputObj"},
-        refusal{"image_not_bytes", 6, long_value(1), text_literal(u"logo.png"), nothing(), DISP_E_TYPEMISMATCH,
+        refusal{"image_not_bytes", 6, arg::one, arg::word, arg::none, DISP_E_TYPEMISMATCH,
                 u"AddObject: the image must be bytes (VT_ARRAY | VT_UI1)"},
-        refusal{"image_unreadable", 6, long_value(1), garbage_bytes(), nothing(), E_INVALIDARG,
+        refusal{"image_unreadable", 6, arg::one, arg::garbage, arg::none, E_INVALIDARG,
                 u"AddObject: the image cannot be read: not a PNG, JPEG or BMP file"}),
     [](const auto &info) { return std::string(info.param.what); });
 

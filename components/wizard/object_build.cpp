@@ -223,13 +223,13 @@ built_object build_object(LONG type, const VARIANT &value1, const VARIANT &value
   switch (o.kind) {
     case object_kind::button: o.width = 120, o.height = 48; break;
     case object_kind::check_box: {
-      const text_extent e = measure_text(o.text, look.font, resolution);
+      const text_extent e = o.text.empty() ? text_extent{} : measure_text(o.text, look.font, resolution);
       o.width = 24 + (o.text.empty() ? 0 : 8 + e.width);
       o.height = std::max(24, e.height);
       break;
     }
     case object_kind::text: {
-      const text_extent e = measure_text(o.text, look.font, resolution);
+      const text_extent e = o.text.empty() ? text_extent{} : measure_text(o.text, look.font, resolution);
       o.width = std::max(1, e.width), o.height = std::max(1, e.height);
       break;
     }
