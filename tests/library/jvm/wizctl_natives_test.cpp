@@ -19,7 +19,16 @@
 #include "support/case_names.h"
 #include "support/jvm.h"
 
-extern "C" JNIEXPORT void JNICALL Java_com_quillmere_signature_WizCtl_setFont(JNIEnv *env, jobject self, jobject descriptor);
+extern "C" {
+JNIEXPORT void JNICALL Java_com_quillmere_signature_WizCtl_setFont(JNIEnv *env, jobject self, jobject descriptor);
+JNIEXPORT jfloat JNICALL Java_com_quillmere_signature_WizCtl_zoom__(JNIEnv *env, jobject self);
+JNIEXPORT jint JNICALL Java_com_quillmere_signature_WizCtl_padWidth(JNIEnv *env, jobject self);
+JNIEXPORT jint JNICALL Java_com_quillmere_signature_WizCtl_padHeight(JNIEnv *env, jobject self);
+JNIEXPORT jboolean JNICALL Java_com_quillmere_signature_WizCtl_inkingPad(JNIEnv *env, jobject self);
+JNIEXPORT jboolean JNICALL Java_com_quillmere_signature_WizCtl_padConnect(JNIEnv *env, jobject self);
+JNIEXPORT jboolean JNICALL Java_com_quillmere_signature_WizCtl_enableWizardDisplay__(JNIEnv *env, jobject self);
+JNIEXPORT jobject JNICALL Java_com_quillmere_signature_WizCtl_getObjectState(JNIEnv *env, jobject self, jstring id);
+}
 
 using namespace quillmere::jni;
 using namespace qmvk_test;
@@ -180,13 +189,13 @@ const operation_row operation_rows[] = {
      {"null", "Conversion of COM variant to java object not implemented"}},
     {"fireClick", {"fireClick", "(Ljava/lang/String;)V", [](JNIEnv *env) { return std::vector<jvalue>{text(env, u"b")}; }},
      nullptr, operation_row::open, {"31 FireClick(\"b\")"}, {"void", ""}},
-    {"a refused zoom read is -1", {"zoom", "()F", nullptr}, nullptr, operation_row::refused, {"21 get_Zoom"}, {"float -1", refusal_message}},
+    {"a refused zoom read", {"zoom", "()F", nullptr}, nullptr, operation_row::refused, {"21 get_Zoom"}, {"float 0", refusal_message}},
     {"a refused padConnect is false", {"padConnect", "()Z", nullptr}, flag(-1), operation_row::refused, {"23 PadConnect"},
      {"boolean false", refusal_message}},
     {"a refused getObjectState is null",
      {"getObjectState", "(Ljava/lang/String;)Ljava/lang/Object;", [](JNIEnv *env) { return std::vector<jvalue>{text(env, u"?")}; }},
      [](wizctl_calls &r) { r.state = i4(5); }, operation_row::refused, {"28 GetObjectState(\"?\")"}, {"null", refusal_message}},
-    {"zoom on a closed control is -1", {"zoom", "()F", nullptr}, nullptr, operation_row::closed, {}, {"float -1", closed_message}},
+    {"zoom on a closed control", {"zoom", "()F", nullptr}, nullptr, operation_row::closed, {}, {"float 0", closed_message}},
     {"padWidth on a closed control is 0", {"padWidth", "()I", nullptr}, nullptr, operation_row::closed, {}, {"int 0", closed_message}},
     {"paint on a closed control raises", {"paint", "()V", nullptr}, nullptr, operation_row::closed, {}, {"void", closed_message}},
     {"paint calls nothing", {"paint", "()V", nullptr}, nullptr, operation_row::open, {}, {"void", ""}},
@@ -247,6 +256,41 @@ const construction_row construction_rows[] = {
      "create WizCtl COM object failed", false, 0},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, Construction, ::testing::ValuesIn(construction_rows), case_name<construction_row>);
+
+// A Java caller sees 0 for any native that leaves an exception pending; the
+// values the natives return after a failure show only when called directly.
+TEST_F(WizCtlNatives, ExportsReturnTheirFailureValuesAfterAnError) {
+  for (bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "closed" : "refused");
+    const jlong handle = handle_of(env_, control_.get());
+    if (closed) {
+      set_handle(env_, control_.get(), 0);
+    } else {
+      refuse();
+      std::lock_guard<std::mutex> guard(wizctl_spy_calls().lock);
+      wizctl_spy_calls().flag = VARIANT_TRUE;
+      wizctl_spy_calls().width = wizctl_spy_calls().height = 5;
+      wizctl_spy_calls().zoom = 2.0f;
+    }
+    jobject self = control_.get();
+    EXPECT_EQ(Java_com_quillmere_signature_WizCtl_zoom__(env_, self), -1.0f);
+    EXPECT_NE(take_exception_message(env_), "<no exception>");
+    EXPECT_EQ(Java_com_quillmere_signature_WizCtl_padWidth(env_, self), 0);
+    EXPECT_NE(take_exception_message(env_), "<no exception>");
+    EXPECT_EQ(Java_com_quillmere_signature_WizCtl_padHeight(env_, self), 0);
+    EXPECT_NE(take_exception_message(env_), "<no exception>");
+    for (auto read : {&Java_com_quillmere_signature_WizCtl_inkingPad, &Java_com_quillmere_signature_WizCtl_padConnect,
+                      &Java_com_quillmere_signature_WizCtl_enableWizardDisplay__}) {
+      EXPECT_EQ(read(env_, self), JNI_FALSE);
+      EXPECT_NE(take_exception_message(env_), "<no exception>");
+    }
+    local_ref<jstring> id(env_, static_cast<jstring>(text(env_, u"s").l));
+    EXPECT_EQ(Java_com_quillmere_signature_WizCtl_getObjectState(env_, self, id.get()), nullptr);
+    EXPECT_NE(take_exception_message(env_), "<no exception>");
+    set_handle(env_, control_.get(), handle);
+    wizctl_spy_calls().reset();
+  }
+}
 
 TEST_F(WizCtlNatives, CloseSetsTheWizardEventOnceAndThenDoesNothing) {
   call_void(control_.get(), "close");
@@ -366,6 +410,8 @@ TEST_P(SetFont, ChangesTheControlsOwnFont) {
 }
 
 const std::vector<std::string> get_font = {"13 get_Font"};
+// The JVM's own message for the first field the class lacks.
+const char missing_field[] = "com.quillmere.testing.PartialFont.underline Z";
 
 const font_row font_rows[] = {
     {"every field in order", [](JNIEnv *env) { return pad_font(env, u"Arial", 12.5, true, false, true, 700); },
@@ -386,9 +432,9 @@ const font_row font_rows[] = {
      wizctl_calls::font_kind::ole, true, get_font, {}, "java.lang.Exception", refusal_message},
     {"missing fields: the found ones are applied, the first lookup error is raised", &partial_font,
      wizctl_calls::font_kind::ole, false, get_font, {"put_Name(\"Tahoma\")", "put_Size(80000)", "put_Bold(-1)", "put_Weight(400)"},
-     "java.lang.NoSuchFieldError", "underline"},
+     "java.lang.NoSuchFieldError", missing_field},
     {"missing fields and a refused font read: the lookup error", &partial_font, wizctl_calls::font_kind::ole, true, get_font,
-     {}, "java.lang.NoSuchFieldError", "underline"},
+     {}, "java.lang.NoSuchFieldError", missing_field},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, SetFont, ::testing::ValuesIn(font_rows), case_name<font_row>);
 
