@@ -44,12 +44,14 @@ class interrupted_checker {
       QM_TRACE(TraceRecordKind::information, << "ExceptionCheck() signalled");
       return true;
     }
-    if (env_->CallStaticBooleanMethod(thread_.get(), interrupted_)) {
+    const jboolean interrupted = env_->CallStaticBooleanMethod(thread_.get(), interrupted_);
+    if (env_->ExceptionCheck()) return true;
+    if (interrupted) {
       QM_TRACE(TraceRecordKind::information, << "Thread::interrupted()");
       env_->ThrowNew(interrupted_exception_.get(), "");
       return true;
     }
-    return env_->ExceptionCheck() != JNI_FALSE;
+    return false;
   }
 
  private:

@@ -23,8 +23,10 @@ namespace {
 std::string value_text(JNIEnv *env, jobject value) {
   if (!value) return "null";
   local_ref<jclass> integer(env, env->FindClass("java/lang/Integer"));
-  if (env->IsInstanceOf(value, integer.get()))
-    return "Integer " + std::to_string(env->CallIntMethod(value, method_of(env, value, "intValue", "()I")));
+  if (env->IsInstanceOf(value, integer.get())) {
+    const jint v = env->CallIntMethod(value, method_of(env, value, "intValue", "()I"));
+    return env->ExceptionCheck() ? "<exception>" : "Integer " + std::to_string(v);
+  }
   local_ref<jclass> string(env, env->FindClass("java/lang/String"));
   if (env->IsInstanceOf(value, string.get())) return "String " + quoted_text(utf16_of(env, static_cast<jstring>(value)));
   return "another object";

@@ -199,8 +199,9 @@ TEST_F(Sink, AnswersItsInterfacesAndNoTypeInformation) {
       EXPECT_EQ(sink->QueryInterface(*iid, &out), S_OK);
       EXPECT_EQ(out, static_cast<void *>(sink));
       // Each answer added a reference: one more, one less.
-      EXPECT_EQ(sink->AddRef(), 3u);
-      EXPECT_EQ(sink->Release(), 2u);
+      // (the suite holds two: the factory's object and its IDispatch)
+      EXPECT_EQ(sink->AddRef(), 4u);
+      EXPECT_EQ(sink->Release(), 3u);
       sink->Release();
     }
     void *out = &out;
@@ -331,6 +332,7 @@ class Pumping : public WizCtlEvents {
       local_ref<jobject> current(
           env, env->CallStaticObjectMethod(thread_class.get(),
                                            env->GetStaticMethodID(thread_class.get(), "currentThread", "()Ljava/lang/Thread;")));
+      if (env->ExceptionCheck()) env->ExceptionDescribe();
       java_thread_ = env->NewGlobalRef(current.get());
       started_.store(true);
       env->CallVoidMethod(control_, method_of(env, control_, "processEvents", "()V"));
@@ -338,6 +340,7 @@ class Pumping : public WizCtlEvents {
       exception_class = pending_exception_class(env);
       message = env->ExceptionCheck() ? take_exception_message(env) : "";
       interrupted_after = env->CallBooleanMethod(current.get(), method_of(env, current.get(), "isInterrupted", "()Z"));
+      if (env->ExceptionCheck()) env->ExceptionDescribe();
       env->DeleteGlobalRef(java_thread_);
       done_.store(true);
     }
@@ -405,6 +408,7 @@ TEST_F(Pumping, WithoutAHandlerEventsAreDroppedAndTheWaitGoesOn) {
   EXPECT_EQ(events_seen(), std::vector<std::string>{});
   EXPECT_FALSE(wizard_event_set());
   call_on(env_, "endProcessEvents");
+  EXPECT_FALSE(env_->ExceptionCheck()) << take_exception_message(env_);
   EXPECT_TRUE(w.returns_within(5000ms));
 }
 
@@ -413,6 +417,7 @@ TEST_F(Pumping, AnInterruptionEndsTheWaitWithAnEmptyInterruptedException) {
   std::this_thread::sleep_for(150ms);
   const auto interrupted = std::chrono::steady_clock::now();
   env_->CallVoidMethod(w.java_thread(), method_of(env_, w.java_thread(), "interrupt", "()V"));
+  ASSERT_FALSE(env_->ExceptionCheck()) << take_exception_message(env_);
   ASSERT_TRUE(w.returns_within(5000ms));
   w.join();
   EXPECT_EQ(w.exception_class, "java.lang.InterruptedException");
