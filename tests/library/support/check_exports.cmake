@@ -40,7 +40,7 @@ foreach(entry ${entries})
 endforeach()
 
 foreach(name ${declared})
-  if(name MATCHES "^Java_com_quillmere_signature_(Hash|Key|SigCtl|SigObj|DynamicCapture|eSeal)_" OR name MATCHES "_(ctor|close|finalize)$"
+  if(name MATCHES "^Java_com_quillmere_signature_(Hash|Key|SigCtl|SigObj|DynamicCapture|eSeal|WizCtl_00024InputObj|WizCtl_00024ObjectOptions)_" OR name MATCHES "_(ctor|close|finalize)$"
      OR name MATCHES "_(get|set)Property")
     if(NOT name IN_LIST exported AND NOT name MATCHES "_WizCtl_(ctor|close|finalize)$")
       list(APPEND problems "missing export ${name}")
