@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "apartment.h"
 #include "component_support.h"
 #include "quillmere/com/object_options.h"
 #include "slot_call.h"
@@ -250,6 +251,26 @@ TEST(ObjectOptions, BothOperationsStandAtTheirPositions) {
   variant read;
   ASSERT_EQ(call_slot<&IObjectOptions::GetProperty>(object, slot_of(0, 1), name.get(), read.get()), S_OK);
   EXPECT_EQ(V_I4(read.get()), 3);
+}
+
+TEST(ObjectOptions, ThroughAProxyKeepsItsOptionsAndBringsItsErrorBack) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  {
+    apartment_thread sta;
+    com_ptr<IObjectOptions> options;
+    ASSERT_EQ(sta.create([](REFIID iid, void **out) { return wizard_module().create_raw(CLSID_ObjectOptions, iid, out); },
+                         IID_IObjectOptions, options.put_void()),
+              S_OK);
+    variant why;
+    set_text(why, u"approved");
+    ASSERT_EQ(set(options.get(), u"Why", *why.get()), S_OK);
+    variant read;
+    get(options.get(), u"why", read);
+    EXPECT_EQ(bstr_view(V_BSTR(read.get())), u"approved");
+    EXPECT_EQ(set(options.get(), u"Colour", i4(1)), DISP_E_UNKNOWNNAME);
+    expect_error(u"SetProperty: no property \"Colour\"");
+  }
+  CoUninitialize();
 }
 
 }  // namespace

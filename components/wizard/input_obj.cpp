@@ -241,9 +241,10 @@ class input_obj final : public automation_object<input_obj, IInputObj> {
   HRESULT set_encryption(LONG type, const VARIANT &value) {
     if (type == encryption_none) {
       if (!holds_no_value(value)) {
-        const auto key = bytes_of(value);
-        if (!key || !key->empty())
-          return fail(E_INVALIDARG, IID_IInputObj, u"SetEncryption: type 0 (none) takes no key");
+        auto key = bytes_of(value);
+        const bool none = key && key->empty();
+        if (key) wipe(key->data(), key->size());
+        if (!none) return fail(E_INVALIDARG, IID_IInputObj, u"SetEncryption: type 0 (none) takes no key");
       }
       const auto state = state_.lock();
       state->encryption = encryption_none;
