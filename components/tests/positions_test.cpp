@@ -31,6 +31,8 @@ TEST_P(Position, ReachesTheIntendedOperation) {
   EXPECT_EQ(error.guid, *c.declared);
 }
 
+// Empty while no class has operations still to come.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Position);
 INSTANTIATE_TEST_SUITE_P(LibraryCalls, Position, ::testing::ValuesIn(library_positions()),
                          [](const auto &info) { return std::string(info.param.label); });
 

@@ -185,6 +185,33 @@ TEST(WizCtlKeypad, TypesIntoTheFocusedFieldWithinItsMaxLength) {
   EXPECT_EQ(second->typed(), (std::vector<std::u16string>{u"Ann"}));
 }
 
+TEST(WizCtlKeypad, TheRealInputObjectGetsTheTextWithinItsLimit) {
+  pad_in_apartment rig;
+  ASSERT_EQ(rig.run([](IWizCtl *pad) {
+    auto input = wizard_module().create<IInputObj>(CLSID_InputObj);
+    EXPECT_TRUE(input);
+    if (!input) return E_FAIL;
+    EXPECT_EQ(input->put_MaxLength(4), S_OK);
+    EXPECT_EQ(add_object(pad, 4, u"pin", 10, 10, dispatch_value(input.get())), S_OK);
+    text_arg keys = text(u"123456");
+    EXPECT_EQ(set_property(pad, u"KeypadInput", keys.get()), S_OK);
+    text_arg back = text(u"\b");
+    EXPECT_EQ(set_property(pad, u"KeypadInput", back.get()), S_OK);
+    bstr typed;
+    EXPECT_EQ(input->get_Text(typed.put()), S_OK);
+    EXPECT_EQ(bstr_view(typed.get()), u"123");
+    bstr pin(u"pin");
+    variant state;
+    EXPECT_EQ(pad->GetObjectState(pin.get(), state.get()), S_OK);
+    EXPECT_EQ(V_I4(state.get()), 3) << "the pad's count and the object's text agree";
+    return S_OK;
+  }), S_OK);
+  const auto events = rig.sink().events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].number, 4);
+  EXPECT_EQ(events[1].number, 3);
+}
+
 TEST(WizCtlKeypad, NoInputFieldNoTyping) {
   pad_in_apartment rig;
   ASSERT_EQ(rig.run([](IWizCtl *pad) {

@@ -355,6 +355,19 @@ TEST(WizCtlScreen, TheImageShowsObjectsThenPrimitivesOnWhite) {
   EXPECT_EQ(half.rgb(245, 75), 0xFF0000u) << "the red button, scaled";
 }
 
+TEST(WizCtlScreen, TheRealObjectOptionsAreReadWhenTheObjectIsAdded) {
+  auto pad = new_pad();
+  auto options = wizard_module().create<IObjectOptions>(CLSID_ObjectOptions);
+  ASSERT_TRUE(options);
+  bstr back(u"BackColor");
+  VARIANT_BOOL done = VARIANT_FALSE;
+  ASSERT_EQ(options->SetProperty(back.get(), long_value(0x00FF00), &done), S_OK);
+  ASSERT_EQ(add_object(pad.get(), 1, u"go", 100, 100, nothing(), dispatch_value(options.get())), S_OK);
+  ASSERT_EQ(options->SetProperty(back.get(), long_value(0x0000FF), &done), S_OK);  // too late for "go"
+  ASSERT_EQ(pad->Display(), S_OK);
+  EXPECT_EQ(screen_of(pad.get()).rgb(110, 110), 0x00FF00u);
+}
+
 TEST(WizCtlScreen, ACheckBoxShowsItsStateAndTextTakesTheFontOfItsTime) {
   auto pad = new_pad();
   auto big = make_fake<fake_options>();
