@@ -40,9 +40,9 @@ foreach(entry ${entries})
 endforeach()
 
 foreach(name ${declared})
-  if(name MATCHES "^Java_com_quillmere_signature_(Hash|Key|SigCtl|SigObj|DynamicCapture|eSeal)_" OR name MATCHES "_(ctor|close|finalize)$"
-     OR name MATCHES "_(get|set)Property")
-    if(NOT name IN_LIST exported AND NOT name MATCHES "_WizCtl_(ctor|close|finalize)$")
+  # Every class's natives are built: each declared one must be exported.
+  if(name MATCHES "^Java_com_quillmere_signature_")
+    if(NOT name IN_LIST exported)
       list(APPEND problems "missing export ${name}")
     endif()
   endif()
