@@ -34,4 +34,4 @@ fi
 if [ $# -eq 0 ]; then
   set -- "$out/default/out/wizard"
 fi
-exec "${java[@]}" -Djava.awt.headless=true WizardDemo "$@"
+exec "${java[@]}" WizardDemo "$@"
