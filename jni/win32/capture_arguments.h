@@ -7,8 +7,15 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <jni.h>
+
+#include <optional>
+
+#include "quillmere/com/signature.h"
 #include "quillmere/jni/com_error.h"
 #include "quillmere/jni/com_ptr.h"
+#include "quillmere/jni/peer.h"
+#include "quillmere/jni/utc_jni.h"
 
 namespace quillmere::jni {
 
@@ -46,6 +53,24 @@ class capture_arguments {
   variant why_;
   variant hash_;
   variant key_;
+};
+
+// What both captures take after their own peer, fetched in this order: the
+// control's peer, the key's, the hash's, then the two texts converted.
+struct capture_inputs {
+  peer_ptr<QmSigCOMLib::ISigCtl2> control;
+  peer_ptr<QmSigCOMLib::IKey> key;
+  peer_ptr<QmSigCOMLib::IHash> hash;
+  std::optional<capture_arguments> arguments;  // empty: a text did not convert (its exception is pending)
+
+  capture_inputs(JNIEnv *env, jobject control_object, jstring who, jstring why, jobject hash_object, jobject key_object)
+      : control(get_peer<QmSigCOMLib::ISigCtl2>(env, control_object)),
+        key(get_peer<QmSigCOMLib::IKey>(env, key_object)),
+        hash(get_peer<QmSigCOMLib::IHash>(env, hash_object)) {
+    bstr_ptr first, second;
+    if (jstring_to_bstr(env, who, first.put()) && jstring_to_bstr(env, why, second.put()))
+      arguments.emplace(first.get(), second.get(), hash.get(), key.get());
+  }
 };
 
 }  // namespace quillmere::jni

@@ -16,14 +16,11 @@ namespace {
 jint capture(JNIEnv *env, jobject self, jobject control, jstring who, jstring why, jobject hash, jobject key) noexcept {
   return guarded(env, jint(0), [&]() -> jint {
     auto capture = get_peer<IDynamicCapture2>(env, self);
-    auto signature_control = get_peer<ISigCtl2>(env, control);
-    auto key_peer = get_peer<IKey>(env, key);
-    auto hash_peer = get_peer<IHash>(env, hash);
-    bstr_ptr first, second;
-    if (!jstring_to_bstr(env, who, first.put()) || !jstring_to_bstr(env, why, second.put())) return 0;
-    const capture_arguments args(first.get(), second.get(), hash_peer.get(), key_peer.get());
+    const capture_inputs inputs(env, control, who, why, hash, key);
+    if (!inputs.arguments) return 0;
+    const capture_arguments &args = *inputs.arguments;
     LONG status = 0;
-    check(capture->Capture(signature_control.get(), args.who(), args.why(), args.hash(), args.key(), &status),
+    check(capture->Capture(inputs.control.get(), args.who(), args.why(), args.hash(), args.key(), &status),
           capture.get(), IID_IDynamicCapture);
     return status;
   });

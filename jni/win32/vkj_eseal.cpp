@@ -85,14 +85,11 @@ jint capture(JNIEnv *env, jobject self, jobject control, jint number, jstring wh
              jobject key) noexcept {
   return guarded(env, jint(0), [&]() -> jint {
     auto seal = get_peer<IeSeal2>(env, self);
-    auto signature_control = get_peer<ISigCtl2>(env, control);
-    auto key_peer = get_peer<IKey>(env, key);
-    auto hash_peer = get_peer<IHash>(env, hash);
-    bstr_ptr first, second;
-    if (!jstring_to_bstr(env, who, first.put()) || !jstring_to_bstr(env, why, second.put())) return 0;
-    const capture_arguments args(first.get(), second.get(), hash_peer.get(), key_peer.get());
+    const capture_inputs inputs(env, control, who, why, hash, key);
+    if (!inputs.arguments) return 0;
+    const capture_arguments &args = *inputs.arguments;
     LONG status = 0;
-    check(seal->Capture(signature_control.get(), static_cast<LONG>(number), args.who(), args.why(), args.hash(),
+    check(seal->Capture(inputs.control.get(), static_cast<LONG>(number), args.who(), args.why(), args.hash(),
                         args.key(), &status),
           seal.get(), IID_IeSeal);
     return status;

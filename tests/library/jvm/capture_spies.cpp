@@ -7,6 +7,7 @@
 #include "quillmere/jni/sta_thread.h"
 #include "support/apartment.h"
 #include "support/jvm.h"
+#include "support/raw_spy.h"
 #include "support/variant_copy.h"
 
 using namespace QmSigCOMLib;
@@ -51,10 +52,6 @@ capture_record &capture_spy_record() {
 }
 
 namespace {
-
-// The slot (from 0, IUnknown's three and IDispatch's four first) of the
-// operation at `position` of a base interface.
-constexpr std::size_t slot(std::size_t position) { return 7 + position - 1; }
 
 // Sets the error object of `failure`, which it answers. Lock held.
 HRESULT fail(capture_record &r, HRESULT failure) {
@@ -177,27 +174,21 @@ template <int Position> HRESULT STDMETHODCALLTYPE put_text(void *, BSTR text) {
 }
 }  // namespace seal
 
-template <class F> void *entry(F *function) { return reinterpret_cast<void *>(function); }
-
-// What a kind of spy poses as: its base and extended interface, the slots
-// in its table, and the spied operations.
-struct layout {
-  const IID *base;
-  const IID *extended;
-  std::size_t slots;
-  std::vector<std::pair<std::size_t, void *>> operations;
-};
+// What a kind of spy poses as: its base and extended interface (error
+// information for the base only), the slots in its table, and the spied
+// operations.
+using layout = raw_spy_layout;
 
 const layout &layout_of(spied kind) {
-  static const layout control_layout{&IID_ISigCtl, &IID_ISigCtl2, slot(59) + 3,
+  static const layout control_layout{{&IID_ISigCtl, &IID_ISigCtl2}, &IID_ISigCtl, slot(59) + 3,
                                      {{slot(24), entry(&control::get_signature)},
                                       {slot(25), entry(&control::assign_signature)},
                                       {slot(57), entry(&control::about_box)},
                                       {slot(58), entry(&control::set_property)},
                                       {slot(59), entry(&control::get_property)}}};
-  static const layout capture_layout{&IID_IDynamicCapture, &IID_IDynamicCapture2, slot(3) + 3,
+  static const layout capture_layout{{&IID_IDynamicCapture, &IID_IDynamicCapture2}, &IID_IDynamicCapture, slot(3) + 3,
                                      {{slot(1), entry(&dynamic_capture)}}};
-  static const layout seal_layout{&IID_IeSeal, &IID_IeSeal2, slot(22) + 3,
+  static const layout seal_layout{{&IID_IeSeal, &IID_IeSeal2}, &IID_IeSeal, slot(22) + 3,
                                   {{slot(1), entry(&seal::get_text<1>)},
                                    {slot(2), entry(&seal::put_text<2>)},
                                    {slot(3), entry(&seal::get_value<3, LONG>)},
@@ -226,85 +217,6 @@ const layout &layout_of(spied kind) {
   return seal_layout;
 }
 
-class raw_spy;
-
-// The spy's ISupportErrorInfo: error information for the base interface only.
-class error_support final : public ISupportErrorInfo {
- public:
-  explicit error_support(raw_spy *owner) : owner_(owner) {}
-  STDMETHODIMP QueryInterface(REFIID iid, void **out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
-  STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override;
-
- private:
-  raw_spy *owner_;
-};
-
-// The object as a compiled client sees it: its first member is the vtable
-// pointer of the interfaces it poses as.
-class raw_spy {
- public:
-  explicit raw_spy(const layout &l) : layout_(l), support_(this) {
-    // Two words before the slots, where a compiled vtable keeps its offset
-    // and type.
-    table_.assign(prefix + l.slots, entry(&not_spied));
-    table_[0] = table_[1] = nullptr;
-    void **vtable = table_.data() + prefix;
-    vtable[0] = entry(&query_interface);
-    vtable[1] = entry(&add_ref);
-    vtable[2] = entry(&release);
-    vtable[3] = entry(&type_info_count);
-    for (const auto &[at, function] : l.operations) vtable[at] = function;
-    vtable_ = vtable;
-  }
-  IUnknown *unknown() { return reinterpret_cast<IUnknown *>(this); }
-  const IID &base() const { return *layout_.base; }
-
-  static HRESULT STDMETHODCALLTYPE query_interface(void *self, REFIID iid, void **out) {
-    auto *spy = static_cast<raw_spy *>(self);
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, *spy->layout_.base) ||
-        IsEqualIID(iid, *spy->layout_.extended)) {
-      *out = self;
-    } else if (IsEqualIID(iid, IID_ISupportErrorInfo)) {
-      *out = static_cast<ISupportErrorInfo *>(&spy->support_);
-    } else {
-      return E_NOINTERFACE;
-    }
-    add_ref(self);
-    return S_OK;
-  }
-  static ULONG STDMETHODCALLTYPE add_ref(void *self) { return ++static_cast<raw_spy *>(self)->references_; }
-  static ULONG STDMETHODCALLTYPE release(void *self) {
-    auto *spy = static_cast<raw_spy *>(self);
-    const ULONG left = --spy->references_;
-    if (left == 0) delete spy;
-    return left;
-  }
-  static HRESULT STDMETHODCALLTYPE type_info_count(void *, UINT *count) {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  static HRESULT STDMETHODCALLTYPE not_spied(void *) { return E_NOTIMPL; }
-
- private:
-  static constexpr std::size_t prefix = 2;
-  void **vtable_;  // first: the object's address is its interface pointer
-  const layout &layout_;
-  error_support support_;
-  std::atomic<ULONG> references_{1};
-  std::vector<void *> table_;
-};
-
-STDMETHODIMP error_support::QueryInterface(REFIID iid, void **out) { return raw_spy::query_interface(owner_, iid, out); }
-STDMETHODIMP_(ULONG) error_support::AddRef() { return raw_spy::add_ref(owner_); }
-STDMETHODIMP_(ULONG) error_support::Release() { return raw_spy::release(owner_); }
-STDMETHODIMP error_support::InterfaceSupportsErrorInfo(REFIID iid) {
-  return IsEqualIID(iid, owner_->base()) ? S_OK : S_FALSE;
-}
-
 quillmere::jni::STAThread &apartment() {
   // The proxies of the interfaces come with the signature library.
   static const HMODULE library = LoadLibraryW(reinterpret_cast<LPCWSTR>(QMVK_TEST_SIGNATURE_LIBRARY));
@@ -318,9 +230,7 @@ bound_capture_spy::bound_capture_spy(JNIEnv *env, jobject object, spied kind) : 
   quillmere::jni::STAThread &sta = apartment();
   const layout &l = layout_of(kind);
   run_on_apartment(sta, [&](JNIEnv *) {
-    auto *spy = new raw_spy(l);
-    sta.git()->RegisterInterfaceInGlobal(spy->unknown(), *l.extended, &cookie_);
-    raw_spy::release(spy);
+    sta.git()->RegisterInterfaceInGlobal(make_raw_spy(l).get(), *l.answers.back(), &cookie_);
   });
   set_handle(env_, object_, cookie_);
 }

@@ -1,10 +1,9 @@
 #include "jvm/property_spy.h"
 
-#include <atomic>
-
 #include "quillmere/jni/com_ptr.h"
 #include "quillmere/jni/sta_thread.h"
 #include "support/apartment.h"
+#include "support/raw_spy.h"
 #include "support/variant_copy.h"
 #include "support/jvm.h"
 
@@ -48,103 +47,28 @@ HRESULT take_call(property_calls &calls, BSTR name) {
   return calls.failure;
 }
 
-class raw_spy;
+HRESULT STDMETHODCALLTYPE read(void *, BSTR name, VARIANT *value) {
+  property_calls &calls = property_spy_calls();
+  std::lock_guard<std::mutex> guard(calls.lock);
+  ++calls.reads;
+  if (const HRESULT hr = take_call(calls, name); FAILED(hr)) return hr;
+  *value = copy_of(calls.answer);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE set(void *, BSTR name, VARIANT value, VARIANT_BOOL *done) {
+  property_calls &calls = property_spy_calls();
+  std::lock_guard<std::mutex> guard(calls.lock);
+  calls.flags.push_back(done ? *done : VARIANT_BOOL(1));
+  calls.values.push_back(copy_of(value));
+  return take_call(calls, name);
+}
 
-// The spy's ISupportErrorInfo: it supports error information for the
-// interface it poses as.
-class error_support final : public ISupportErrorInfo {
- public:
-  explicit error_support(raw_spy *owner) : owner_(owner) {}
-  STDMETHODIMP QueryInterface(REFIID iid, void **out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
-  STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override;
-
- private:
-  raw_spy *owner_;
-};
-
-// The object as a compiled client sees it: its first member is the vtable
-// pointer of the interface it poses as.
-class raw_spy {
- public:
-  explicit raw_spy(const property_slots &slots) : iid_(*slots.iid), support_(this) {
-    // Two words before the slots, where a compiled vtable keeps its offset
-    // and type: nothing that reads them reads past the allocation.
-    const std::size_t slots_used = (slots.set_slot > slots.read_slot ? slots.set_slot : slots.read_slot) + 1;
-    table_.assign(prefix + slots_used, reinterpret_cast<void *>(&not_spied));
-    table_[0] = table_[1] = nullptr;
-    void **vtable = table_.data() + prefix;
-    vtable[0] = reinterpret_cast<void *>(&query_interface);
-    vtable[1] = reinterpret_cast<void *>(&add_ref);
-    vtable[2] = reinterpret_cast<void *>(&release);
-    vtable[3] = reinterpret_cast<void *>(&type_info_count);
-    if (slots.read_slot) vtable[slots.read_slot] = reinterpret_cast<void *>(&read);
-    vtable[slots.set_slot] = reinterpret_cast<void *>(&set);
-    vtable_ = vtable;
-  }
-  IUnknown *unknown() { return reinterpret_cast<IUnknown *>(this); }
-
-  static HRESULT STDMETHODCALLTYPE query_interface(void *self, REFIID iid, void **out) {
-    auto *spy = static_cast<raw_spy *>(self);
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, spy->iid_)) {
-      *out = self;
-    } else if (IsEqualIID(iid, IID_ISupportErrorInfo)) {
-      *out = static_cast<ISupportErrorInfo *>(&spy->support_);
-    } else {
-      return E_NOINTERFACE;
-    }
-    add_ref(self);
-    return S_OK;
-  }
-  static ULONG STDMETHODCALLTYPE add_ref(void *self) { return ++static_cast<raw_spy *>(self)->references_; }
-  static ULONG STDMETHODCALLTYPE release(void *self) {
-    auto *spy = static_cast<raw_spy *>(self);
-    const ULONG left = --spy->references_;
-    if (left == 0) delete spy;
-    return left;
-  }
-  static HRESULT STDMETHODCALLTYPE type_info_count(void *, UINT *count) {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  // Every other operation, IDispatch's last three among them.
-  static HRESULT STDMETHODCALLTYPE not_spied(void *) { return E_NOTIMPL; }
-
-  static HRESULT STDMETHODCALLTYPE read(void *, BSTR name, VARIANT *value) {
-    property_calls &calls = property_spy_calls();
-    std::lock_guard<std::mutex> guard(calls.lock);
-    ++calls.reads;
-    if (const HRESULT hr = take_call(calls, name); FAILED(hr)) return hr;
-    *value = copy_of(calls.answer);
-    return S_OK;
-  }
-  static HRESULT STDMETHODCALLTYPE set(void *, BSTR name, VARIANT value, VARIANT_BOOL *done) {
-    property_calls &calls = property_spy_calls();
-    std::lock_guard<std::mutex> guard(calls.lock);
-    calls.flags.push_back(done ? *done : VARIANT_BOOL(1));
-    calls.values.push_back(copy_of(value));
-    return take_call(calls, name);
-  }
-
-  const IID &iid() const { return iid_; }
-
- private:
-  static constexpr std::size_t prefix = 2;
-  void **vtable_;  // first: the object's address is its interface pointer
-  IID iid_;
-  error_support support_;
-  std::atomic<ULONG> references_{1};
-  std::vector<void *> table_;
-};
-
-STDMETHODIMP error_support::QueryInterface(REFIID iid, void **out) { return raw_spy::query_interface(owner_, iid, out); }
-STDMETHODIMP_(ULONG) error_support::AddRef() { return raw_spy::add_ref(owner_); }
-STDMETHODIMP_(ULONG) error_support::Release() { return raw_spy::release(owner_); }
-STDMETHODIMP error_support::InterfaceSupportsErrorInfo(REFIID iid) {
-  return IsEqualIID(iid, owner_->iid()) ? S_OK : S_FALSE;
+// The spy poses as the interface and supports error information for it.
+raw_spy_layout layout_of(const property_slots &slots) {
+  raw_spy_layout layout{{slots.iid}, slots.iid, (slots.set_slot > slots.read_slot ? slots.set_slot : slots.read_slot) + 1, {}};
+  if (slots.read_slot) layout.operations.emplace_back(slots.read_slot, entry(&read));
+  layout.operations.emplace_back(slots.set_slot, entry(&set));
+  return layout;
 }
 
 quillmere::jni::STAThread &apartment() {
@@ -161,9 +85,7 @@ bound_property_spy::bound_property_spy(JNIEnv *env, jobject object, const proper
     : env_(env), object_(object) {
   quillmere::jni::STAThread &sta = apartment();
   run_on_apartment(sta, [&](JNIEnv *) {
-    auto *spy = new raw_spy(slots);
-    sta.git()->RegisterInterfaceInGlobal(spy->unknown(), *slots.iid, &cookie_);
-    raw_spy::release(spy);
+    sta.git()->RegisterInterfaceInGlobal(make_raw_spy(layout_of(slots)).get(), *slots.iid, &cookie_);
   });
   set_handle(env_, object_, cookie_);
 }
