@@ -122,7 +122,7 @@ public final class WizardDemo {
     private static void layOut(WizCtl wizard) throws Exception {
         wizard.setFont(new PadFont("Sans", 14.0));
         try (WizCtl.ObjectOptions title = new WizCtl.ObjectOptions(); WizCtl.ObjectOptions box = new WizCtl.ObjectOptions();
-                WizCtl.ObjectOptions ok = new WizCtl.ObjectOptions(); WizCtl.ObjectOptions grey = new WizCtl.ObjectOptions()) {
+                WizCtl.ObjectOptions ok = new WizCtl.ObjectOptions(); WizCtl.ObjectOptions cancel = new WizCtl.ObjectOptions()) {
             title.setProperty("FontSize", 22.0);
             title.setProperty("FontBold", true);
             wizard.addObject(WizCtl.OBJECT_TEXT, "title", 24, 16, "Please sign the purchase order", title);
@@ -136,13 +136,16 @@ public final class WizardDemo {
                 centred.setProperty("ForeColor", 0x546E7A);
                 wizard.addObject(WizCtl.OBJECT_TEXT, "signer", 200, 288, SIGNER + ", " + REASON.toLowerCase(), centred);
             }
-            wizard.addObject(WizCtl.OBJECT_BUTTON, "cancel", 460, 400, "Cancel", null);
+            cancel.setProperty("Align", WizCtl.ObjectOptions.ALIGN_CENTRE);
+            wizard.addObject(WizCtl.OBJECT_BUTTON, "cancel", 460, 400, "Cancel", cancel);
             ok.setProperty("BackColor", 0x2E7D32);
             ok.setProperty("ForeColor", 0xFFFFFF);
             ok.setProperty("Align", WizCtl.ObjectOptions.ALIGN_CENTRE);
             wizard.addObject(WizCtl.OBJECT_BUTTON, "ok", 640, 400, "OK", ok);
-            grey.setProperty("ForeColor", 0xB0BEC5);
-            wizard.addPrimitive(WizCtl.PRIMITIVE_LINE, 24, 100, 776, 100, 2, grey);
+            try (WizCtl.ObjectOptions rule = new WizCtl.ObjectOptions()) {
+                rule.setProperty("ForeColor", 0xB0BEC5);
+                wizard.addPrimitive(WizCtl.PRIMITIVE_LINE, 24, 100, 776, 100, 2, rule);
+            }
         }
     }
 
