@@ -1,5 +1,6 @@
 #include "jvm/call_outcome.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "quillmere/jni/local_ref.h"
@@ -71,6 +72,12 @@ outcome call(JNIEnv *env, jobject self, const native_call &c) {
     case 'V': env->CallVoidMethodA(self, method, args.data()); o.result = "void"; break;
     case 'I': o.result = "int " + std::to_string(env->CallIntMethodA(self, method, args.data())); break;
     case 'Z': o.result = env->CallBooleanMethodA(self, method, args.data()) ? "boolean true" : "boolean false"; break;
+    case 'F': {
+      char number[32];
+      const float value = env->CallFloatMethodA(self, method, args.data());
+      o.result = "float " + std::string(number, std::to_chars(number, number + sizeof number, value).ptr);
+      break;
+    }
     default: object = env->CallObjectMethodA(self, method, args.data()); break;
   }
   if (env->ExceptionCheck()) o.exception = take_exception_message(env);

@@ -1,6 +1,6 @@
 // Calling a Java method of a peer object through JNI and writing down what
 // it gave, so that a suite compares one line of text per call: the result
-// ("void", "int 5", "boolean true", "null", `String "a"`, "byte[] {01 fe}",
+// ("void", "int 5", "float 1.5", "boolean true", "null", `String "a"`, "byte[] {01 fe}",
 // "Integer 7", "Date 0") and the message of the exception it left.
 #pragma once
 #include <jni.h>

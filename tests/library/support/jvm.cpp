@@ -14,6 +14,9 @@ namespace {
 
 JavaVM *create_vm() {
   std::string class_path = std::string("-Djava.class.path=") + QMVK_TEST_JAR;
+#ifdef QMVK_TEST_EXTRA_CLASS_PATH
+  class_path += std::string(":") + QMVK_TEST_EXTRA_CLASS_PATH;  // a suite's own Java classes
+#endif
   std::string library = std::string("-Dcom.quillmere.signature.library=") + QMVK_TEST_NATIVE_LIBRARY;
   JavaVMOption options[] = {
       {const_cast<char *>("-Xcheck:jni"), nullptr},
