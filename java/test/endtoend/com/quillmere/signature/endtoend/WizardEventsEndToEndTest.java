@@ -29,7 +29,7 @@ import org.junit.jupiter.params.provider.MethodSource;
  * before it returns and needs no pad.
  */
 class WizardEventsEndToEndTest {
-    private static final String CLOSED = "Attempt to use closed object";
+    private static final String CLOSED = "std::exception - Attempt to use closed object";
 
     /** A control with a button "ok" and a check box "agree", and a handler that records. */
     private static WizCtl wizardWith(Recorder handler) throws Exception {

@@ -27,7 +27,7 @@ import org.junit.jupiter.params.provider.ValueSource;
  * with AES-GCM, opened here with javax.crypto from the documented layout.
  */
 class WizardInputEndToEndTest {
-    private static final String CLOSED = "Attempt to use closed object";
+    private static final String CLOSED = "std::exception - Attempt to use closed object";
     private static final int VERSION = 1;
     private static final int NONCE = 12;
     private static final int TAG = 16;
