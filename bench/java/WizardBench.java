@@ -36,7 +36,7 @@ public final class WizardBench {
      * and gives the waiter time to be deep in its wait, so only the release is timed; the
      * median of the wake-ups counts.
      */
-    private static double endToReturn(WizCtl wizard) throws Exception {
+    private static double[] endToReturn(WizCtl wizard) throws Exception {
         SynchronousQueue<Long> returns = new SynchronousQueue<>();
         SynchronousQueue<Boolean> go = new SynchronousQueue<>();
         Thread waiter = new Thread(() -> {
@@ -52,19 +52,23 @@ public final class WizardBench {
         waiter.setDaemon(true);
         waiter.start();
         long[] latencies = new long[WAKE_UPS];
+        long[] calls = new long[WAKE_UPS];
         for (int i = -WAKE_UPS / 10; i < WAKE_UPS; i++) {  // the first tenth warms up
             wizard.reset();
             go.put(true);
             Thread.sleep(2);  // into the native wait
             long start = System.nanoTime();
             wizard.endProcessEvents();
+            long called = System.nanoTime() - start;
             long latency = returns.take() - start;
             if (i >= 0) {
                 latencies[i] = latency;
+                calls[i] = called;
             }
         }
         Arrays.sort(latencies);
-        double result = latencies[WAKE_UPS / 2];
+        Arrays.sort(calls);
+        double[] result = {latencies[WAKE_UPS / 2], calls[WAKE_UPS / 2]};
         go.put(false);
         waiter.join();
         return result;
@@ -117,7 +121,7 @@ public final class WizardBench {
         int idleSeconds = args.length > 1 ? Integer.parseInt(args[1]) : 10;
         double handoff = LibraryBench.handoffFloor();
         double click;
-        double release;
+        double[] release;
         double[] idle;
         double quiet;
         try (WizCtl wizard = new WizCtl()) {
@@ -135,7 +139,9 @@ public final class WizardBench {
         System.out.printf("fireClick to onPadEvent and back                    %7.0f ns   %5.2f x handoff  (goal <= 2)%n",
                 click, click / handoff);
         System.out.printf("endProcessEvents to the waiter's return             %7.0f ns   %5.2f x handoff  (goal <= 2)%n",
-                release, release / handoff);
+                release[0], release[0] / handoff);
+        System.out.printf("  of which the endProcessEvents call itself         %7.0f ns   %5.2f x handoff%n",
+                release[1], release[1] / handoff);
         System.out.printf("waiting in processEvents, idle %d s: the waiter %.3f %% of a core, the process %.3f %%"
                 + " (%.3f %% with no waiter)  (goal < 0.5 %%)%n", idleSeconds, idle[0], idle[1], quiet);
     }
