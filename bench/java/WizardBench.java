@@ -30,6 +30,17 @@ public final class WizardBench {
         });
     }
 
+    /** padWidth(): a call through the same road that fires no event, for the event's share. */
+    private static double plainCall(WizCtl wizard) throws Exception {
+        final int n = 5_000;
+        return LibraryBench.nanosPerOp(() -> {
+            for (int i = 0; i < n; i++) {
+                sink += wizard.padWidth();
+            }
+            return n;
+        });
+    }
+
     /**
      * From the start of endProcessEvents to the waiting thread's return from processEvents.
      * Each wake-up starts from a reset (which clears the wizard event and attaches a new sink)
@@ -121,6 +132,7 @@ public final class WizardBench {
         int idleSeconds = args.length > 1 ? Integer.parseInt(args[1]) : 10;
         double handoff = LibraryBench.handoffFloor();
         double click;
+        double plain;
         double[] release;
         double[] idle;
         double quiet;
@@ -131,6 +143,7 @@ public final class WizardBench {
                 return true;
             });
             click = fireClick(wizard);
+            plain = plainCall(wizard);
             release = endToReturn(wizard);
             idle = idleWait(wizard, idleSeconds);
             quiet = idleProcess(idleSeconds);
@@ -138,6 +151,8 @@ public final class WizardBench {
         System.out.printf("floor  handoff between two Java threads, round trip %7.0f ns%n", handoff);
         System.out.printf("fireClick to onPadEvent and back                    %7.0f ns   %5.2f x handoff  (goal <= 2)%n",
                 click, click / handoff);
+        System.out.printf("  padWidth(), the same road without an event        %7.0f ns   %5.2f x handoff%n",
+                plain, plain / handoff);
         System.out.printf("endProcessEvents to the waiter's return             %7.0f ns   %5.2f x handoff  (goal <= 2)%n",
                 release[0], release[0] / handoff);
         System.out.printf("  of which the endProcessEvents call itself         %7.0f ns   %5.2f x handoff%n",
