@@ -43,21 +43,6 @@ const position_case positions[] = {
     WIZ(WizCtl, IWizCtl, 31, FireClick),
     WIZ(WizCtl, IWizCtl, 32, GetProperty),
     WIZ(WizCtl, IWizCtl, 33, SetProperty),
-
-    WIZ(InputObj, IInputObj, 1, get_MinLength),
-    WIZ(InputObj, IInputObj, 2, put_MinLength),
-    WIZ(InputObj, IInputObj, 3, get_MaxLength),
-    WIZ(InputObj, IInputObj, 4, put_MaxLength),
-    WIZ(InputObj, IInputObj, 5, get_Text),
-    WIZ(InputObj, IInputObj, 6, get_Data),
-    WIZ(InputObj, IInputObj, 7, get_EncryptionType),
-    WIZ(InputObj, IInputObj, 8, Clear),
-    WIZ(InputObj, IInputObj, 9, SetEncryption),
-    WIZ(InputObj, IInputObj, 10, GetProperty),
-    WIZ(InputObj, IInputObj, 11, SetProperty),
-
-    WIZ(ObjectOptions, IObjectOptions, 1, GetProperty),
-    WIZ(ObjectOptions, IObjectOptions, 2, SetProperty),
 };
 
 }  // namespace

@@ -40,9 +40,8 @@ foreach(entry ${entries})
 endforeach()
 
 foreach(name ${declared})
-  # WizCtl's own natives (a nested class's start with _00024).
-  if(name MATCHES "^Java_com_quillmere_signature_(Hash|Key|SigCtl|SigObj|DynamicCapture|eSeal)_" OR name MATCHES "_(ctor|close|finalize)$"
-     OR name MATCHES "_(get|set)Property" OR name MATCHES "^Java_com_quillmere_signature_WizCtl_[a-z]")
+  # Every class's natives are built: each declared one must be exported.
+  if(name MATCHES "^Java_com_quillmere_signature_")
     if(NOT name IN_LIST exported)
       list(APPEND problems "missing export ${name}")
     endif()
