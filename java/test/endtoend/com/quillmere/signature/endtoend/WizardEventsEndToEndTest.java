@@ -88,23 +88,23 @@ class WizardEventsEndToEndTest {
             checked.setProperty("Checked", true);
             wizard.addObject(WizCtl.OBJECT_CHECKBOX, "news", 20, 300, "Send me news", checked);
             wizard.addObject(WizCtl.OBJECT_BUTTON, null, 400, 400, "Anonymous", null);
-            String[] clicks = {"agree", "agree", "news", "", "ok"};
-            for (String id : clicks) {
-                wizard.fireClick(id);
+            // A check box tells its new state, a button nothing.
+            Object[][] clicks = {{"agree", 1}, {"agree", 0}, {"news", 0}, {"ok", null}};
+            for (Object[] click : clicks) {
+                wizard.fireClick((String) click[0]);
+                Event event = handler.next();
+                assertEquals(click[0], event.id());
+                assertEquals(click[1], event.value());
             }
-            List<Event> events = new ArrayList<>();
-            for (int i = 0; i < clicks.length; i++) {
-                events.add(handler.next());
-            }
-            // A check box tells its new state; a button nothing; an object without an id, a null id.
-            assertEquals(new Event("agree", 1, events.get(0).thread()), events.get(0));
-            assertEquals(0, events.get(1).value());
-            assertEquals(0, events.get(2).value());
-            assertNull(events.get(3).id());
-            assertNull(events.get(3).value());
-            assertEquals("ok", events.get(4).id());
             assertEquals(0, wizard.getObjectState("agree"));
             assertEquals(0, wizard.getObjectState("news"));
+            // An object without an id has no id to click by; a tap on it gives a null id.
+            assertTrue(wizard.padConnect());
+            wizard.setProperty("PenInput", VirtualPad.inkml(VirtualPad.tap(460, 424)));
+            wizard.display();
+            Event anonymous = handler.next();
+            assertNull(anonymous.id());
+            assertNull(anonymous.value());
         }
     }
 
