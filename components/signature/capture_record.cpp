@@ -15,9 +15,8 @@
 #include "../common/error_info.h"
 #include "../common/utf8.h"
 #include "classes.h"
-#include "digest.h"
-#include "key_seal.h"
 #include "quillmere/com/hash.h"
+#include "record_binding.h"
 #include "quillmere/com/sigobj.h"
 #include "value_bytes.h"
 
@@ -44,39 +43,13 @@ class record_completion {
       return fail(E_INVALIDARG, std::u16string(what) + u" is longer than 65,535 characters");
     return S_OK;
   }
-  // The digest of the Hash's data at this moment becomes the signed data.
+  // The digest of the Hash's data at this moment becomes the signed data;
+  // the seal comes last, over the finished record.
   HRESULT bind(const VARIANT &value, sigdata::signature_record &record) const {
-    const VARIANT &v = dispatch::unwrap(value);
-    if (is_nothing(v)) return S_OK;
-    com_ptr<IHash> hash;
-    if (V_VT(&v) != VT_DISPATCH || FAILED(V_DISPATCH(&v)->QueryInterface(IID_IHash, hash.put_void())))
-      return fail(DISP_E_TYPEMISMATCH, u"the hash must be a Hash object");
-    LONG type = 0;
-    if (HRESULT hr = hash->get_Type(&type); FAILED(hr)) return hr;
-    bstr packed;
-    if (HRESULT hr = hash->get_Hash(packed.put()); FAILED(hr)) return hr;
-    std::vector<uint8_t> digest = unpack_bytes(packed.get());
-    if (digest.size() > digest_length(type) && digest_length(type)) digest.resize(digest_length(type));
-    if (digest.empty() || digest.size() > sigdata::max_digest_bytes)
-      return fail(E_INVALIDARG, u"the hash's type gives no digest to bind");
-    record.digest = sigdata::bound_digest{static_cast<uint32_t>(type), std::move(digest)};
-    return S_OK;
+    return reported(bind_to_hash(value, record));
   }
-  // A seal over what the signature data format seals, made by the Key.
   HRESULT seal(const VARIANT &value, sigdata::signature_record &record) const {
-    const VARIANT &v = dispatch::unwrap(value);
-    if (is_nothing(v)) return S_OK;
-    com_ptr<IQmKeySeal> sealer;
-    if (V_VT(&v) != VT_DISPATCH || FAILED(V_DISPATCH(&v)->QueryInterface(IID_IQmKeySeal, sealer.put_void())))
-      return fail(DISP_E_TYPEMISMATCH, u"the key must be a Key object of this library");
-    auto covered = sigdata::sealed_bytes(record);
-    if (!covered) return fail(E_INVALIDARG, utf16_of(covered.error));
-    std::vector<unsigned char> mac;
-    LONG type = 0;
-    if (FAILED(sealer->Seal(covered.value->data(), covered.value->size(), &mac, &type)))
-      return fail(E_INVALIDARG, u"the key has no material to seal with");
-    record.seal = sigdata::record_seal{static_cast<uint32_t>(type), {mac.begin(), mac.end()}};
-    return S_OK;
+    return reported(seal_with_key(value, record));
   }
   // A new SigObj holding the record's bytes, put into the control.
   HRESULT store(ISigCtl *control, const sigdata::signature_record &record) const {
@@ -99,8 +72,8 @@ class record_completion {
   }
 
  private:
-  static bool is_nothing(const VARIANT &v) {
-    return V_VT(&v) == VT_EMPTY || V_VT(&v) == VT_NULL || is_omitted(v) || (V_VT(&v) == VT_DISPATCH && !V_DISPATCH(&v));
+  HRESULT reported(const binding_outcome &outcome) const {
+    return outcome || outcome.what.empty() ? outcome.hr : fail(outcome.hr, outcome.what);
   }
   HRESULT fail(HRESULT hr, std::u16string_view what) const {
     return report_error(hr, reporter_.iid, reporter_.source, u"Capture: " + std::u16string(what));

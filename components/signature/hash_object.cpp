@@ -14,7 +14,7 @@
 #include "../common/decimal.h"
 #include "../common/guarded_state.h"
 #include "classes.h"
-#include "digest.h"
+#include "../binding/digest.h"
 #include "quillmere/com/hash.h"
 #include "value_bytes.h"
 

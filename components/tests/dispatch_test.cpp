@@ -89,24 +89,29 @@ TEST(Dispatch, NamedPropertiesGoThroughTheClassesPropertyOperations) {
     const component_module &(*module)();
     const CLSID *clsid;
     const char16_t *name;
-    const char16_t *operation;
+    VARTYPE type;  // what the class's GetProperty answers for the name
   };
   const named cases[] = {
-      {&wizard_module, &CLSID_WizCtl, u"_EventHandle", u"IWizCtl::GetProperty"},
-      {&wizard_module, &CLSID_WizCtl, u"_InEventHandler", u"IWizCtl::GetProperty"},
+      {&wizard_module, &CLSID_WizCtl, u"_EventHandle", VT_UI8},
+      {&wizard_module, &CLSID_WizCtl, u"_InEventHandler", VT_BOOL},
   };
   for (const named &c : cases) {
     com_ptr<IDispatch> object;
     ASSERT_EQ(c.module().create_raw(*c.clsid, IID_IDispatch, object.put_void()), S_OK);
-    EXCEPINFO exception{};
     variant result;
-    EXPECT_EQ(invoke(object.get(), id_of(object.get(), c.name), DISPATCH_PROPERTYGET, {}, result.get(), &exception),
-              DISP_E_EXCEPTION);
-    EXPECT_EQ(exception.scode, E_NOTIMPL);
-    EXPECT_EQ(bstr_view(exception.bstrDescription), std::u16string(c.operation) + u" is not implemented yet");
-    SysFreeString(exception.bstrSource);
-    SysFreeString(exception.bstrDescription);
-    SysFreeString(exception.bstrHelpFile);
+    EXPECT_EQ(invoke(object.get(), id_of(object.get(), c.name), DISPATCH_PROPERTYGET, {}, result.get()), S_OK);
+    EXPECT_EQ(V_VT(result.get()), c.type);
+    com_ptr<IWizCtl> control;
+    ASSERT_EQ(object->QueryInterface(IID_IWizCtl, control.put_void()), S_OK);
+    bstr name(c.name);
+    variant direct;
+    ASSERT_EQ(control->GetProperty(name.get(), direct.get()), S_OK);
+    ASSERT_EQ(V_VT(direct.get()), c.type);
+    if (c.type == VT_UI8) {
+      EXPECT_EQ(V_UI8(result.get()), V_UI8(direct.get())) << "the same handle either way";
+    } else {
+      EXPECT_EQ(V_BOOL(result.get()), V_BOOL(direct.get()));
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // reaches the intended operation. Classes whose operations come later show
 // it by the error object each operation sets, which names it; Hash and Key
 // show it by the operation's effect.
+#include <olectl.h>
 #include <gtest/gtest.h>
 
 #include "component_support.h"
@@ -30,6 +31,8 @@ TEST_P(Position, ReachesTheIntendedOperation) {
   EXPECT_EQ(error.guid, *c.declared);
 }
 
+// Empty while no class has operations still to come.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Position);
 INSTANTIATE_TEST_SUITE_P(LibraryCalls, Position, ::testing::ValuesIn(library_positions()),
                          [](const auto &info) { return std::string(info.param.label); });
 
@@ -123,6 +126,81 @@ TEST(Position, SigCtlOperationsByTheirEffect) {
 
   EXPECT_EQ(call_slot<&ISigCtl::AboutBox>(object, slot_of(0, 57)), S_OK);
   EXPECT_FALSE(take_error().present);
+}
+
+// WizCtl: every operation the library calls, through its slot, shown by
+// what it does: 11 the version, 13 the font, 14 inking, 15/16 the desktop
+// display, 17/19 the size, 21/22 the zoom, 23/24 (dis)connecting, 10 the
+// connection, 26 adding an object, 28 its state, 31 clicking it, 29 the
+// sink, 30 displaying, 32/33 named properties, 25 resetting.
+TEST(Position, WizCtlOperationsByTheirEffect) {
+  auto control = wizard_module().create<IWizCtl>(CLSID_WizCtl);
+  ASSERT_TRUE(control);
+  void *object = control.get();
+
+  bstr version;
+  ASSERT_EQ(call_slot<&IWizCtl::get_Version>(object, slot_of(0, 11), version.put()), S_OK);
+  EXPECT_EQ(bstr_view(version.get()), u"1.0.0");
+  IDispatch *font = nullptr;
+  ASSERT_EQ(call_slot<&IWizCtl::get_Font>(object, slot_of(0, 13), &font), S_OK);
+  ASSERT_TRUE(font);
+  com_ptr<IUnknown> as_font;
+  EXPECT_EQ(font->QueryInterface(IID_IFont, as_font.put_void()), S_OK);
+  font->Release();
+  VARIANT_BOOL flag = VARIANT_FALSE;
+  ASSERT_EQ(call_slot<&IWizCtl::get_InkingPad>(object, slot_of(0, 14), &flag), S_OK);
+  EXPECT_EQ(flag, VARIANT_TRUE);
+  ASSERT_EQ(call_slot<&IWizCtl::put_EnableWizardDisplay>(object, slot_of(0, 16), VARIANT_BOOL(VARIANT_TRUE)), S_OK);
+  flag = VARIANT_FALSE;
+  ASSERT_EQ(call_slot<&IWizCtl::get_EnableWizardDisplay>(object, slot_of(0, 15), &flag), S_OK);
+  EXPECT_EQ(flag, VARIANT_TRUE);
+  ASSERT_EQ(call_slot<&IWizCtl::put_Zoom>(object, slot_of(0, 22), FLOAT(2.5f)), S_OK);
+  FLOAT zoom = 0;
+  ASSERT_EQ(call_slot<&IWizCtl::get_Zoom>(object, slot_of(0, 21), &zoom), S_OK);
+  EXPECT_EQ(zoom, 2.5f);
+
+  ASSERT_EQ(call_slot<&IWizCtl::PadConnect>(object, slot_of(0, 23), &flag), S_OK);
+  EXPECT_EQ(flag, VARIANT_TRUE);
+  flag = VARIANT_FALSE;
+  ASSERT_EQ(call_slot<&IWizCtl::get_PadConnected>(object, slot_of(0, 10), &flag), S_OK);
+  EXPECT_EQ(flag, VARIANT_TRUE);
+  LONG side = 0;
+  ASSERT_EQ(call_slot<&IWizCtl::get_PadWidth>(object, slot_of(0, 17), &side), S_OK);
+  EXPECT_GE(side, 64);
+  side = 0;
+  ASSERT_EQ(call_slot<&IWizCtl::get_PadHeight>(object, slot_of(0, 19), &side), S_OK);
+  EXPECT_GE(side, 64);
+
+  VARIANT x{}, y{}, none{};  // a check box without a caption: no font work
+  V_VT(&x) = VT_I4, V_I4(&x) = 10;
+  V_VT(&y) = VT_I4, V_I4(&y) = 20;
+  bstr id(u"tick");
+  ASSERT_EQ(call_slot<&IWizCtl::AddObject>(object, slot_of(0, 26), LONG(2), id.get(), x, y, none, none), S_OK);
+  ASSERT_EQ(call_slot<&IWizCtl::FireClick>(object, slot_of(0, 31), id.get()), S_OK);
+  variant state;
+  ASSERT_EQ(call_slot<&IWizCtl::GetObjectState>(object, slot_of(0, 28), id.get(), state.get()), S_OK);
+  EXPECT_EQ(V_VT(state.get()), VT_I4);
+  EXPECT_EQ(V_I4(state.get()), 1) << "clicked once: checked";
+  EXPECT_EQ(call_slot<&IWizCtl::SetEventHandler>(object, slot_of(0, 29), static_cast<IDispatch *>(nullptr)), S_OK);
+  ASSERT_EQ(call_slot<&IWizCtl::Display>(object, slot_of(0, 30)), S_OK);
+
+  bstr inking(u"InkingPad");
+  VARIANT off{};
+  V_VT(&off) = VT_BOOL, V_BOOL(&off) = VARIANT_FALSE;
+  VARIANT_BOOL done = VARIANT_FALSE;
+  ASSERT_EQ(call_slot<&IWizCtl::SetProperty>(object, slot_of(0, 33), inking.get(), off, &done), S_OK);
+  EXPECT_EQ(done, VARIANT_TRUE);
+  variant read;
+  ASSERT_EQ(call_slot<&IWizCtl::GetProperty>(object, slot_of(0, 32), inking.get(), read.get()), S_OK);
+  EXPECT_EQ(V_BOOL(read.get()), VARIANT_FALSE);
+
+  ASSERT_EQ(call_slot<&IWizCtl::Reset>(object, slot_of(0, 25)), S_OK);
+  variant gone;
+  EXPECT_EQ(control->GetObjectState(id.get(), gone.get()), E_INVALIDARG) << "reset: the object is gone";
+  take_error();
+  ASSERT_EQ(call_slot<&IWizCtl::PadDisconnect>(object, slot_of(0, 24)), S_OK);
+  ASSERT_EQ(control->get_PadConnected(&flag), S_OK);
+  EXPECT_EQ(flag, VARIANT_FALSE);
 }
 
 // DynamicCapture: 1 capture, 2 set a named property, 3 read one.

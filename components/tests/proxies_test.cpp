@@ -51,6 +51,8 @@ TEST_P(ThroughAProxy, ReachesTheIntendedOperation) {
   EXPECT_EQ(error.description, std::u16string(c.operation) + u" is not implemented yet");
 }
 
+// Empty while no class has operations still to come.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ThroughAProxy);
 INSTANTIATE_TEST_SUITE_P(LibraryCalls, ThroughAProxy, ::testing::ValuesIn(library_positions()),
                          [](const auto &info) { return std::string(info.param.label); });
 

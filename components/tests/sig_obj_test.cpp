@@ -7,7 +7,7 @@
 
 #include "component_support.h"
 #include "quillmere/com/signature.h"
-#include "../signature/key_seal.h"
+#include "../binding/key_seal.h"
 #include "signature_data.h"
 
 using namespace quillmere::components::testing;
@@ -251,8 +251,8 @@ com_ptr<ISigObj3> signature_sealed_with(IKey *key) {
   record.who = u"A. Signer";
   auto covered = quillmere::sigdata::sealed_bytes(record);
   EXPECT_TRUE(covered.ok());
-  com_ptr<quillmere::components::signature::IQmKeySeal> sealer;
-  EXPECT_EQ(key->QueryInterface(quillmere::components::signature::IID_IQmKeySeal, sealer.put_void()), S_OK);
+  com_ptr<quillmere::components::IQmKeySeal> sealer;
+  EXPECT_EQ(key->QueryInterface(quillmere::components::IID_IQmKeySeal, sealer.put_void()), S_OK);
   std::vector<unsigned char> mac;
   LONG type = 0;
   EXPECT_EQ(sealer->Seal(covered.value->data(), covered.value->size(), &mac, &type), S_OK);

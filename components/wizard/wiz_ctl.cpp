@@ -1,89 +1,119 @@
-// The WizCtl class: the wizard control. Its operations come with a later
-// version; today each answers E_NOTIMPL with an error object naming it.
-#include "../common/automation_object.h"
+// The pad itself: its font, its connection and size, Display and Reset,
+// and the class's member table.
+#include "wiz_ctl.h"
+
+#include "../common/utf8.h"
 #include "classes.h"
-#include "quillmere/com/wizctl.h"
 
 namespace quillmere::components::wizard {
 
-using namespace QmWizCOMLib;
+wiz_ctl::wiz_ctl() : replay_(static_cast<IWizCtl *>(this), [this](const ink::stroke &s, uint32_t c) { pen_stroke(s, c); }) {
+  FONTDESC desc{sizeof(FONTDESC), const_cast<LPOLESTR>(reinterpret_cast<LPCOLESTR>(u"Sans")), {}, 400, 0,
+                FALSE, FALSE, FALSE};
+  desc.cySize.int64 = 12 * 10000;  // 12 points
+  OleCreateFontIndirect(&desc, IID_IFont, font_.put_void());
+}
+
+std::span<const dispatch::member> wiz_ctl::members() {
+  static constexpr dispatch::member table[] = {
+      dispatch::property<&IWizCtl::get_BackColor, &IWizCtl::put_BackColor>(u"BackColor", 1),
+      dispatch::property<&IWizCtl::get_ForeColor, &IWizCtl::put_ForeColor>(u"ForeColor", 3),
+      dispatch::property<&IWizCtl::get_BorderStyle, &IWizCtl::put_BorderStyle>(u"BorderStyle", 5),
+      dispatch::property<&IWizCtl::get_Enabled, &IWizCtl::put_Enabled, VT_BOOL>(u"Enabled", 7),
+      dispatch::write_only<&IWizCtl::put_Licence>(u"Licence", 9),
+      dispatch::method<&IWizCtl::get_PadConnected, VT_BOOL>(u"PadConnected", 10),
+      dispatch::method<&IWizCtl::get_Version>(u"Version", 11),
+      dispatch::method<&IWizCtl::AboutBox>(u"AboutBox", 12),
+      dispatch::method<&IWizCtl::get_Font>(u"Font", 13),
+      dispatch::method<&IWizCtl::get_InkingPad, VT_BOOL>(u"InkingPad", 14),
+      dispatch::property<&IWizCtl::get_EnableWizardDisplay, &IWizCtl::put_EnableWizardDisplay, VT_BOOL>(u"EnableWizardDisplay", 15),
+      dispatch::method<&IWizCtl::get_PadWidth>(u"PadWidth", 17),
+      dispatch::method<&IWizCtl::get_PadHeight>(u"PadHeight", 19),
+      dispatch::property<&IWizCtl::get_Zoom, &IWizCtl::put_Zoom>(u"Zoom", 21),
+      dispatch::method<&IWizCtl::PadConnect, VT_BOOL>(u"PadConnect", 23),
+      dispatch::method<&IWizCtl::PadDisconnect>(u"PadDisconnect", 24),
+      dispatch::method<&IWizCtl::Reset>(u"Reset", 25),
+      dispatch::method<&IWizCtl::AddObject>(u"AddObject", 26),
+      dispatch::method<&IWizCtl::AddPrimitive>(u"AddPrimitive", 27),
+      dispatch::method<&IWizCtl::GetObjectState>(u"GetObjectState", 28),
+      dispatch::method<&IWizCtl::SetEventHandler>(u"SetEventHandler", 29),
+      dispatch::method<&IWizCtl::Display>(u"Display", 30),
+      dispatch::method<&IWizCtl::FireClick>(u"FireClick", 31),
+      dispatch::method<&IWizCtl::GetProperty>(u"GetProperty", 32),
+      dispatch::method<&IWizCtl::SetProperty, VT_BOOL>(u"SetProperty", 33),
+      dispatch::named_property<&IWizCtl::GetProperty, &IWizCtl::SetProperty>(u"_EventHandle", 1000),
+      dispatch::named_property<&IWizCtl::GetProperty, &IWizCtl::SetProperty>(u"_InEventHandler", 1001),
+  };
+  return table;
+}
 
 namespace {
 
-class wiz_ctl final : public automation_object<wiz_ctl, IWizCtl> {
- public:
-  static constexpr std::u16string_view source = u"QmWiz.WizCtl";
+constexpr char16_t settings_key[] = u"Software\\Quillmere\\Wizard";
 
-  static std::span<const dispatch::member> members() {
-    static constexpr dispatch::member table[] = {
-        dispatch::property<&IWizCtl::get_BackColor, &IWizCtl::put_BackColor>(u"BackColor", 1),
-        dispatch::property<&IWizCtl::get_ForeColor, &IWizCtl::put_ForeColor>(u"ForeColor", 3),
-        dispatch::property<&IWizCtl::get_BorderStyle, &IWizCtl::put_BorderStyle>(u"BorderStyle", 5),
-        dispatch::property<&IWizCtl::get_Enabled, &IWizCtl::put_Enabled, VT_BOOL>(u"Enabled", 7),
-        dispatch::write_only<&IWizCtl::put_Licence>(u"Licence", 9),
-        dispatch::method<&IWizCtl::get_PadConnected, VT_BOOL>(u"PadConnected", 10),
-        dispatch::method<&IWizCtl::get_Version>(u"Version", 11),
-        dispatch::method<&IWizCtl::AboutBox>(u"AboutBox", 12),
-        dispatch::method<&IWizCtl::get_Font>(u"Font", 13),
-        dispatch::method<&IWizCtl::get_InkingPad, VT_BOOL>(u"InkingPad", 14),
-        dispatch::property<&IWizCtl::get_EnableWizardDisplay, &IWizCtl::put_EnableWizardDisplay, VT_BOOL>(u"EnableWizardDisplay", 15),
-        dispatch::method<&IWizCtl::get_PadWidth>(u"PadWidth", 17),
-        dispatch::method<&IWizCtl::get_PadHeight>(u"PadHeight", 19),
-        dispatch::property<&IWizCtl::get_Zoom, &IWizCtl::put_Zoom>(u"Zoom", 21),
-        dispatch::method<&IWizCtl::PadConnect, VT_BOOL>(u"PadConnect", 23),
-        dispatch::method<&IWizCtl::PadDisconnect>(u"PadDisconnect", 24),
-        dispatch::method<&IWizCtl::Reset>(u"Reset", 25),
-        dispatch::method<&IWizCtl::AddObject>(u"AddObject", 26),
-        dispatch::method<&IWizCtl::AddPrimitive>(u"AddPrimitive", 27),
-        dispatch::method<&IWizCtl::GetObjectState>(u"GetObjectState", 28),
-        dispatch::method<&IWizCtl::SetEventHandler>(u"SetEventHandler", 29),
-        dispatch::method<&IWizCtl::Display>(u"Display", 30),
-        dispatch::method<&IWizCtl::FireClick>(u"FireClick", 31),
-        dispatch::method<&IWizCtl::GetProperty>(u"GetProperty", 32),
-        dispatch::method<&IWizCtl::SetProperty, VT_BOOL>(u"SetProperty", 33),
-        dispatch::named_property<&IWizCtl::GetProperty, &IWizCtl::SetProperty>(u"_EventHandle", 1000),
-        dispatch::named_property<&IWizCtl::GetProperty, &IWizCtl::SetProperty>(u"_InEventHandler", 1001),
-    };
-    return table;
-  }
-
-  // IWizCtl
-  QM_NOT_YET(IWizCtl, get_BackColor, (LONG*))
-  QM_NOT_YET(IWizCtl, put_BackColor, (LONG))
-  QM_NOT_YET(IWizCtl, get_ForeColor, (LONG*))
-  QM_NOT_YET(IWizCtl, put_ForeColor, (LONG))
-  QM_NOT_YET(IWizCtl, get_BorderStyle, (LONG*))
-  QM_NOT_YET(IWizCtl, put_BorderStyle, (LONG))
-  QM_NOT_YET(IWizCtl, get_Enabled, (VARIANT_BOOL*))
-  QM_NOT_YET(IWizCtl, put_Enabled, (VARIANT_BOOL))
-  QM_NOT_YET(IWizCtl, put_Licence, (BSTR))
-  QM_NOT_YET(IWizCtl, get_PadConnected, (VARIANT_BOOL*))
-  QM_NOT_YET(IWizCtl, get_Version, (BSTR*))
-  QM_NOT_YET(IWizCtl, AboutBox, ())
-  QM_NOT_YET(IWizCtl, get_Font, (IDispatch**))
-  QM_NOT_YET(IWizCtl, get_InkingPad, (VARIANT_BOOL*))
-  QM_NOT_YET(IWizCtl, get_EnableWizardDisplay, (VARIANT_BOOL*))
-  QM_NOT_YET(IWizCtl, put_EnableWizardDisplay, (VARIANT_BOOL))
-  QM_NOT_YET(IWizCtl, get_PadWidth, (LONG*))
-  QM_RESERVED(IWizCtl, Reserved18)
-  QM_NOT_YET(IWizCtl, get_PadHeight, (LONG*))
-  QM_RESERVED(IWizCtl, Reserved20)
-  QM_NOT_YET(IWizCtl, get_Zoom, (FLOAT*))
-  QM_NOT_YET(IWizCtl, put_Zoom, (FLOAT))
-  QM_NOT_YET(IWizCtl, PadConnect, (VARIANT_BOOL*))
-  QM_NOT_YET(IWizCtl, PadDisconnect, ())
-  QM_NOT_YET(IWizCtl, Reset, ())
-  QM_NOT_YET(IWizCtl, AddObject, (LONG, BSTR, VARIANT, VARIANT, VARIANT, VARIANT))
-  QM_NOT_YET(IWizCtl, AddPrimitive, (LONG, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT))
-  QM_NOT_YET(IWizCtl, GetObjectState, (BSTR, VARIANT*))
-  QM_NOT_YET(IWizCtl, SetEventHandler, (IDispatch*))
-  QM_NOT_YET(IWizCtl, Display, ())
-  QM_NOT_YET(IWizCtl, FireClick, (BSTR))
-  QM_NOT_YET(IWizCtl, GetProperty, (BSTR, VARIANT*))
-  QM_NOT_YET(IWizCtl, SetProperty, (BSTR, VARIANT, VARIANT_BOOL*))
-};
+// A REG_DWORD of the pad's settings within bounds, if there is one.
+std::optional<LONG> registry_number(const char16_t *name, LONG lo, LONG hi) {
+  DWORD value = 0, size = sizeof value;
+  if (RegGetValueW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(settings_key), reinterpret_cast<LPCWSTR>(name), RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  if (value < DWORD(lo) || value > DWORD(hi)) return std::nullopt;
+  return static_cast<LONG>(value);
+}
 
 }  // namespace
+
+// The size and resolution: the defaults, the registry's values, then what
+// was written as named properties, which win.
+STDMETHODIMP wiz_ctl::PadConnect(VARIANT_BOOL *connected) {
+  if (!connected) return fail(E_POINTER, IID_IWizCtl, u"PadConnect: the out pointer is null");
+  const auto width = registry_number(u"PadWidth", min_pad_side, max_pad_side);
+  const auto height = registry_number(u"PadHeight", min_pad_side, max_pad_side);
+  const auto resolution = registry_number(u"PadResolution", min_resolution, max_resolution);
+  auto s = state_.lock();
+  if (!s->connected) {
+    s->pad.width = static_cast<uint32_t>(s->named_width.value_or(width.value_or(800)));
+    s->pad.height = static_cast<uint32_t>(s->named_height.value_or(height.value_or(480)));
+    s->pad.resolution = static_cast<uint32_t>(s->named_resolution.value_or(resolution.value_or(100)));
+    s->connected = true;
+  }
+  *connected = VARIANT_TRUE;
+  return S_OK;
+}
+
+STDMETHODIMP wiz_ctl::PadDisconnect() {
+  replay_.stop();
+  auto s = state_.lock();
+  s->connected = false;
+  s->displayed = false;
+  return S_OK;
+}
+
+// A new screen: drawn, its events begin afresh, and the queued pen input
+// is played to it.
+STDMETHODIMP wiz_ctl::Display() {
+  {
+    auto s = state_.lock();
+    if (!s->connected) return fail(E_FAIL, IID_IWizCtl, u"Display: no pad is connected");
+    if (const std::string refused = draw_screen(s->screen, s->pad, s->shown); !refused.empty())
+      return fail(E_OUTOFMEMORY, IID_IWizCtl, u"Display: " + utf16_of(refused));
+    s->displayed = true;
+  }
+  event_.reset();
+  if (!replay_.start()) return fail(E_FAIL, IID_IWizCtl, u"Display: the pen input's timer could not be started");
+  return S_OK;
+}
+
+STDMETHODIMP wiz_ctl::Reset() {
+  replay_.stop();
+  replay_.discard();
+  {
+    auto s = state_.lock();
+    s->screen.clear();
+    s->displayed = false;
+  }
+  event_.reset();
+  return S_OK;
+}
 
 HRESULT create_wiz_ctl(REFIID iid, void **out) { return wiz_ctl::create(iid, out); }
 

@@ -5,6 +5,7 @@
 #include "_qm_wsprintf.h"
 
 typedef LRESULT (CALLBACK *WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef VOID (CALLBACK *TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 
 typedef struct tagMSG {
   HWND hwnd;
@@ -171,6 +172,8 @@ typedef struct tagCREATESTRUCTW {
 #define CS_NOCLOSE 0x0200
 #define CS_GLOBALCLASS 0x4000
 #define CW_USEDEFAULT ((int)0x80000000)
+#define USER_TIMER_MINIMUM 0x0000000A
+#define USER_TIMER_MAXIMUM 0x7FFFFFFF
 
 QM_BEGIN_DECLS
 /* Posted and sent messages. */
@@ -189,6 +192,10 @@ WINUSERAPI DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE *pH
 WINUSERAPI DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE *pHandles, DWORD dwMilliseconds,
                                                     DWORD dwWakeMask, DWORD dwFlags);
 WINUSERAPI UINT WINAPI RegisterWindowMessageW(LPCWSTR lpString);
+
+/* Timers. */
+WINUSERAPI UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
+WINUSERAPI BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 
 /* Window classes. */
 WINUSERAPI ATOM WINAPI RegisterClassW(const WNDCLASSW *lpWndClass);

@@ -61,7 +61,11 @@ bool peek(message_queue &q, const message_filter &f, bool remove, MSG &out) {
     {
       kernel::engine_lock lock;
       if (f.wants_sent) sent = q.take_sent();
-      if (!sent) return q.take_posted(f, remove, out);
+      if (!sent) {
+        // Timers are lowest: a due one answers only when no posted message does.
+        q.refresh_timers(lock);
+        return q.take_posted(f, remove, out) || q.take_timer(f, remove, out);
+      }
     }
     run_sent_message(*sent);
   }
@@ -111,6 +115,7 @@ QM_API BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT
     if (UINT types = wRemoveMsg >> 16) {
       f.wants_posted = types & (QS_POSTMESSAGE | QS_TIMER | QS_HOTKEY);
       f.wants_sent = types & QS_SENDMESSAGE;
+      f.wants_timers = types & QS_TIMER;
     }
     if (!lpMsg) {
       SetLastError(ERROR_NOACCESS);
@@ -132,7 +137,8 @@ QM_API BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT 
     }
     kernel::waitable *queue = &q;
     // Sleeps until a message is sent, or one is posted after this look.
-    while (!peek(q, f, true, *lpMsg)) kernel::wait_for({&queue, 1}, false, INFINITE, QS_SENDMESSAGE, QS_POSTMESSAGE);
+    while (!peek(q, f, true, *lpMsg))
+      wait_with_timers(q, {&queue, 1}, false, INFINITE, QS_SENDMESSAGE, QS_POSTMESSAGE | QS_TIMER);
     return lpMsg->message != WM_QUIT;
   });
 }
@@ -140,8 +146,9 @@ QM_API BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT 
 QM_API BOOL WINAPI WaitMessage(void) {
   qm::api_entry();
   return qm::win32_guard<BOOL>(FALSE, [&]() -> BOOL {
-    kernel::waitable *queue = &current_queue();
-    kernel::wait_for({&queue, 1}, false, INFINITE, 0, QS_ALLINPUT);
+    message_queue &q = current_queue();
+    kernel::waitable *queue = &q;
+    wait_with_timers(q, {&queue, 1}, false, INFINITE, 0, QS_ALLINPUT);
     return TRUE;
   });
 }
@@ -175,6 +182,19 @@ QM_API LRESULT WINAPI DispatchMessageW(const MSG *lpMsg) {
   qm::api_entry();
   if (!lpMsg) {
     SetLastError(ERROR_NOACCESS);
+    return 0;
+  }
+  // A timer's procedure runs instead of the window's; only a procedure a
+  // live timer of this thread names is called.
+  if (lpMsg->message == WM_TIMER && lpMsg->lParam) {
+    TIMERPROC proc = nullptr;
+    {
+      message_queue &q = current_queue();
+      kernel::engine_lock lock;
+      const timer *t = q.timers().find(lpMsg->hwnd, lpMsg->wParam);
+      if (t && reinterpret_cast<LPARAM>(t->proc) == lpMsg->lParam) proc = t->proc;
+    }
+    if (proc) proc(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, GetTickCount());
     return 0;
   }
   if (!lpMsg->hwnd) return 0;

@@ -64,6 +64,7 @@ DWORD message_queue::present_bits() const {
   DWORD bits = 0;
   if (!posted_.empty() || quit_pending_) bits |= posted_bits;
   if (!sent_.empty()) bits |= QS_SENDMESSAGE;
+  if (timers_.any_expired()) bits |= QS_TIMER;
   return bits;
 }
 
@@ -113,7 +114,7 @@ std::shared_ptr<sent_message> message_queue::take_sent() {
 
 bool message_queue::take_posted(const message_filter &f, bool remove, MSG &out) {
   if (f.wants_posted) {
-    changed_ &= ~QS_POSTMESSAGE;
+    changed_ &= ~(QS_POSTMESSAGE | QS_TIMER);
     if (f.takes_every_id()) changed_ &= ~QS_ALLPOSTMESSAGE;
   }
   if (f.wants_sent) changed_ &= ~QS_SENDMESSAGE;
@@ -143,14 +144,48 @@ bool message_queue::take_posted(const message_filter &f, bool remove, MSG &out) 
   return false;
 }
 
+bool message_queue::take_timer(const message_filter &f, bool remove, MSG &out) {
+  if (!f.wants_timers || f.foreign_window) return false;
+  MSG candidate{};
+  candidate.message = WM_TIMER;
+  timer *t = timers_.first_expired([&](const timer &each) {
+    candidate.hwnd = each.hwnd;
+    return f.accepts(candidate);
+  });
+  if (!t) return false;
+  out = MSG{};
+  out.hwnd = t->hwnd;
+  out.message = WM_TIMER;
+  out.wParam = t->id;
+  out.lParam = reinterpret_cast<LPARAM>(t->proc);
+  out.time = message_time();
+  if (remove) {
+    t->expired = false;
+    t->due_ms = timer_clock_ms() + t->interval_ms;
+    forget_departed();
+  }
+  return true;
+}
+
+void message_queue::timers_changed(kernel::engine_lock &lock) {
+  forget_departed();
+  release_waiters(lock);
+}
+
+void message_queue::refresh_timers(kernel::engine_lock &lock) {
+  if (timers_.expire(timer_clock_ms())) arrived(QS_TIMER, lock);
+}
+
 void message_queue::drop_window_messages(HWND hwnd) {
   std::erase_if(posted_, [hwnd](const MSG &m) { return m.hwnd == hwnd; });
+  timers_.drop_window(hwnd);
   forget_departed();
 }
 
 std::deque<std::shared_ptr<sent_message>> message_queue::retire() {
   alive_ = false;
   posted_.clear();
+  timers_ = timer_list{};
   quit_pending_ = false;
   return std::move(sent_);
 }
@@ -175,6 +210,28 @@ DWORD message_time() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<DWORD>(t.tv_sec * 1000 + t.tv_nsec / 1000000);
+}
+
+DWORD wait_with_timers(message_queue &q, std::span<kernel::waitable *const> objects, bool wait_all, DWORD timeout_ms,
+                       DWORD queue_wake_mask, DWORD queue_changed_mask) {
+  if (!((queue_wake_mask | queue_changed_mask) & QS_TIMER))
+    return kernel::wait_for(objects, wait_all, timeout_ms, queue_wake_mask, queue_changed_mask);
+  const uint64_t start = timer_clock_ms();
+  for (;;) {
+    std::optional<uint64_t> next;
+    {
+      kernel::engine_lock lock;
+      q.refresh_timers(lock);
+      next = q.timers().next_due();
+    }
+    const uint64_t now = timer_clock_ms();
+    const uint64_t left = timeout_ms == INFINITE ? UINT64_MAX : (start + timeout_ms > now ? start + timeout_ms - now : 0);
+    const uint64_t until_timer = next ? (*next > now ? *next - now : 0) : UINT64_MAX;
+    const bool timer_first = until_timer < left;
+    const DWORD slice = timer_first ? static_cast<DWORD>(until_timer) : timeout_ms == INFINITE ? INFINITE : static_cast<DWORD>(left);
+    const DWORD r = kernel::wait_for(objects, wait_all, slice, queue_wake_mask, queue_changed_mask);
+    if (r != WAIT_TIMEOUT || !timer_first) return r;
+  }
 }
 
 void run_sent_message(sent_message &m) {

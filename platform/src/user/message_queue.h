@@ -6,13 +6,17 @@
 // Status bits, as Windows keeps them:
 // - present bits: what the queue holds now (QS_POSTMESSAGE and
 //   QS_ALLPOSTMESSAGE while posted messages or a quit request wait,
-//   QS_SENDMESSAGE while messages sent from other threads wait);
+//   QS_SENDMESSAGE while messages sent from other threads wait, QS_TIMER
+//   while a timer is due);
 // - changed bits: what arrived since the owner last looked and is still
 //   queued. PeekMessage and GetMessage clear QS_POSTMESSAGE and
 //   QS_SENDMESSAGE whatever their filter, QS_ALLPOSTMESSAGE only when their
 //   id range takes every message (0..0), whatever their window filter;
 //   GetQueueStatus clears the bits it is asked about; a kind of message no
-//   longer queued is no longer new.
+//   longer queued is no longer new. QS_TIMER is new when a timer becomes
+//   due and, like QS_POSTMESSAGE, seen by a look that takes posted ones.
+// Timers become due on the clock, not by an event: whoever reads or waits
+// on the queue first brings them up to date (refresh_timers).
 // A wait with MWMO_INPUTAVAILABLE is satisfied by present bits, any wait by
 // changed bits (see msg_wait.cpp).
 #pragma once
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "kernel/wait_engine.h"
+#include "user/timer.h"
 
 namespace qm::user {
 
@@ -35,6 +40,7 @@ struct message_filter {
   UINT min = 0, max = 0;     // 0, 0: every id
   bool wants_posted = true;  // PM_QS_* in PeekMessage's flags
   bool wants_sent = true;
+  bool wants_timers = true;
 
   bool takes_every_id() const { return (min == 0 && max == 0) || (min == 0 && max == 0xFFFFFFFFu); }
   bool accepts(const MSG &m) const;
@@ -59,6 +65,14 @@ class message_queue final : public kernel::waitable {
   // the first posted message the filter accepts, else a pending WM_QUIT
   // (which no filter holds back).
   bool take_posted(const message_filter &f, bool remove, MSG &out);
+  // A WM_TIMER for the first due timer the filter accepts; removing it
+  // starts the timer's next interval.
+  bool take_timer(const message_filter &f, bool remove, MSG &out);
+  timer_list &timers() { return timers_; }
+  // After a timer was set or killed: the bits follow, waits re-check.
+  void timers_changed(kernel::engine_lock &lock);
+  // Marks the timers that ran out as due (QS_TIMER new when any did).
+  void refresh_timers(kernel::engine_lock &lock);
   DWORD changed_bits() const { return changed_; }
   void clear_changed(DWORD bits) { changed_ &= ~bits; }
   void drop_window_messages(HWND hwnd);
@@ -67,12 +81,15 @@ class message_queue final : public kernel::waitable {
 
  private:
   void arrived(DWORD bits, kernel::engine_lock &lock);
-  void forget_departed() { changed_ &= present_bits() | ~(QS_POSTMESSAGE | QS_ALLPOSTMESSAGE | QS_SENDMESSAGE); }
+  void forget_departed() {
+    changed_ &= present_bits() | ~(QS_POSTMESSAGE | QS_ALLPOSTMESSAGE | QS_SENDMESSAGE | QS_TIMER);
+  }
 
   const DWORD owner_;
   bool alive_ = true;
   std::deque<MSG> posted_;
   std::deque<std::shared_ptr<sent_message>> sent_;
+  timer_list timers_;
   bool quit_pending_ = false;
   int quit_code_ = 0;
   DWORD changed_ = 0;
@@ -85,6 +102,13 @@ message_queue *queue_of_thread(DWORD thread_id, kernel::engine_lock &lock);
 
 // A millisecond clock for MSG::time, as GetTickCount counts.
 DWORD message_time();
+
+// kernel::wait_for on objects that include the calling thread's queue q,
+// woken as well when one of q's timers becomes due and the masks ask for
+// QS_TIMER. A timer set for this thread's window from another thread while
+// it waits is seen when the wait next wakes.
+DWORD wait_with_timers(message_queue &q, std::span<kernel::waitable *const> objects, bool wait_all, DWORD timeout_ms,
+                       DWORD queue_wake_mask, DWORD queue_changed_mask);
 
 // Runs the window procedure of a message another thread sent to this one,
 // and answers the sender.

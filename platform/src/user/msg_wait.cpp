@@ -5,7 +5,8 @@
 // MWMO_INPUTAVAILABLE, whenever such a message is in the queue. With
 // MWMO_WAITALL the queue is one more object that must be signalled with all
 // the handles, and the answer is WAIT_OBJECT_0. There are no APCs, so
-// MWMO_ALERTABLE changes nothing.
+// MWMO_ALERTABLE changes nothing. A timer of the thread that becomes due
+// is new QS_TIMER input (timer.cpp).
 #include "base/api_entry.h"
 #include "base/api_guard.h"
 #include "user/message_queue.h"
@@ -37,9 +38,10 @@ QM_API DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE *pHan
     const bool wait_all = dwFlags & MWMO_WAITALL;
     kernel::wait_list list;
     if (!list.resolve(nCount, pHandles, wait_all)) return WAIT_FAILED;
-    list.add(&current_queue());
+    message_queue &q = current_queue();
+    list.add(&q);
     DWORD present_mask = (dwFlags & MWMO_INPUTAVAILABLE) ? dwWakeMask : 0;
-    DWORD r = kernel::wait_for(list.objects(), wait_all, dwMilliseconds, present_mask, dwWakeMask);
+    DWORD r = wait_with_timers(q, list.objects(), wait_all, dwMilliseconds, present_mask, dwWakeMask);
     return r == WAIT_TIMEOUT ? WAIT_TIMEOUT : WAIT_OBJECT_0 + r;
   });
 }

@@ -8,7 +8,7 @@
 #include "quillmere/com/hash.h"
 #include "quillmere/com/key.h"
 
-namespace quillmere::components::signature {
+namespace quillmere::components {
 
 using namespace QmSigCOMLib;
 
@@ -93,4 +93,4 @@ std::vector<unsigned char> unpack_bytes(BSTR packed) {
   return bytes;
 }
 
-}  // namespace quillmere::components::signature
+}  // namespace quillmere::components

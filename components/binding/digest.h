@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace quillmere::components::signature {
+namespace quillmere::components {
 
 bool is_hash_type(LONG hash_type);
 // The hash type that a key type names; none for a number that is no key type.
@@ -30,4 +30,4 @@ BSTR pack_bytes(std::span<const unsigned char> bytes);
 // The bytes a packed BSTR carries, two per unit (an odd length's 0 pad kept).
 std::vector<unsigned char> unpack_bytes(BSTR packed);
 
-}  // namespace quillmere::components::signature
+}  // namespace quillmere::components

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace quillmere::components::signature {
+namespace quillmere::components {
 
 DEFINE_GUID(IID_IQmKeySeal, 0x581A63BD, 0xEF89, 0x457A, 0x8A, 0x15, 0x49, 0xE8, 0xFB, 0xBC, 0x5B, 0x0B);
 
@@ -19,4 +19,4 @@ struct IQmKeySeal : public IUnknown {
                                          LONG *hash_type) = 0;
 };
 
-}  // namespace quillmere::components::signature
+}  // namespace quillmere::components
