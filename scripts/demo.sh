@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The main job: builds everything (registering the stand-in components in
-# the build's own registry, <build>/default/registry) and runs the signature
-# demo with that registry: a signature captured from InkML pen input, bound
-# to the hash of a document and sealed with a key, verified, and rendered to
-# PNG, BMP and JPEG files in <build>/default/out. Arguments go to the demo
-# (an output folder, then an InkML file to capture from);
-# `demo.sh hash [text]` runs the hash demo instead.
+# the build's own registry, <build>/default/registry) and runs the wizard
+# demo with that registry: a document signed on the virtual pad from InkML
+# pen input (strokes in a signature box, then a tap on OK) while a thread
+# waits in processEvents, the signature verified against the document's hash
+# and key, and the pad's screens and the signature written as PNG files in
+# <build>/default/out/wizard. Arguments go to the demo (an output folder,
+# then an InkML file of pen input in pad pixels).
+# `demo.sh signature [folder [inkml]]` runs the signature demo (a capture
+# rendered to PNG, BMP and JPEG in <build>/default/out); `demo.sh hash [text]`
+# the hash demo.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${QM_BUILD_ROOT:-$root/build}
@@ -20,7 +24,14 @@ if [ "${1:-}" = hash ]; then
   shift
   exec "${java[@]}" HashDemo "$@"
 fi
-if [ $# -eq 0 ]; then
-  set -- "$out/default/out"
+if [ "${1:-}" = signature ]; then
+  shift
+  if [ $# -eq 0 ]; then
+    set -- "$out/default/out"
+  fi
+  exec "${java[@]}" SignatureDemo "$@"
 fi
-exec "${java[@]}" SignatureDemo "$@"
+if [ $# -eq 0 ]; then
+  set -- "$out/default/out/wizard"
+fi
+exec "${java[@]}" WizardDemo "$@"

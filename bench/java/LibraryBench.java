@@ -26,7 +26,7 @@ public final class LibraryBench {
     }
 
     /** Median nanoseconds per operation over the timed rounds. */
-    private static double nanosPerOp(Batch batch) throws Exception {
+    static double nanosPerOp(Batch batch) throws Exception {
         for (int i = 0; i < WARMUP_ROUNDS; i++) {
             batch.run();
         }
@@ -38,6 +38,16 @@ public final class LibraryBench {
         }
         Arrays.sort(perOp);
         return perOp[rounds / 2];
+    }
+
+    /** How many rounds {@link #nanosPerOp} times. */
+    static void rounds(int timed) {
+        rounds = timed;
+    }
+
+    /** The floor of a handoff between two Java threads: the faster of the two round trips. */
+    static double handoffFloor() throws Exception {
+        return Math.min(queueHandoff(), monitorHandoff());
     }
 
     /** One request and its reply between two Java threads through a SynchronousQueue. */

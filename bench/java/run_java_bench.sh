@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Java benchmarks of the library, each in a registry of its own:
 #   run_java_bench.sh <build folder> [rounds]
-# (the build's qmvk_java_bench target does this). LibraryBench always;
+# (the build's qmvk_java_bench target does this). LibraryBench and
+# WizardBench (its idle wait lasts QMVK_BENCH_IDLE_SECONDS, 10 by default) always;
 # SigObjBench when QMVK_BENCH_HELPER names qmink_java_bench_helper (its
 # samples and its C++ floor), or the build has one in bin/.
 set -eu
@@ -14,6 +15,7 @@ run() {
         java -Djava.library.path="$build/lib" -cp "$build/bench/java/qmvk-java-bench.jar:$build/lib/qmvk.jar" "$@"
 }
 run LibraryBench "$@"
+run WizardBench "${1:-15}" "${QMVK_BENCH_IDLE_SECONDS:-10}"
 if [ -x "$helper" ]; then
     run SigObjBench "$helper" "$@"
 else

@@ -1,0 +1,236 @@
+import com.quillmere.signature.Hash;
+import com.quillmere.signature.Key;
+import com.quillmere.signature.PadFont;
+import com.quillmere.signature.SigObj;
+import com.quillmere.signature.WizCtl;
+import java.io.IOException;
+import java.io.InputStream;
+import java.net.URISyntaxException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.concurrent.TimeUnit;
+
+/**
+ * Signs a document on the wizard's virtual pad: a screen with the document's text, a signature
+ * box and OK and Cancel buttons; a thread waits in {@code processEvents} while the handler
+ * answers the pad's events, which come from InkML pen input replayed onto the pad (strokes in
+ * the box, then a tap on OK). The signature from the box is then verified against the
+ * document's hash and the key it was sealed with, and rendered. The pad's screen before and
+ * after signing and the signature go to PNG files.
+ *
+ * <p>The exit status is 0 when the signature was given and every check answers as for a sound
+ * signature, 1 otherwise.
+ *
+ * <p>Arguments: the folder for the pictures (by default {@code out/wizard} in the build tree),
+ * then optionally an InkML file of pen input in pad pixels instead of the one shipped with the
+ * examples ({@code wizard-pen-input.inkml}).
+ */
+public final class WizardDemo {
+    private static final String DOCUMENT = "Purchase order 4711: 12 oak chairs, 1,440.00 EUR, due 31 January";
+    private static final String SIGNER = "Jane Doe";
+    private static final String REASON = "Approval of the purchase order";
+    private static final String[] SIGNED_DATA = {"the document is the signed one", "no signature",
+        "the document differs", "no document bound", "another hash type"};
+    private static final String[] INTEGRITY = {"intact and sealed with this key", "no signature", "altered",
+        "sealed with another key", "not sealed"};
+    private static final long PATIENCE_SECONDS = 30;
+
+    /** How many answers were not those of a sound signature; the exit status tells. */
+    private static int unexpected;
+
+    /** Whether the signer tapped Cancel. */
+    private static volatile boolean cancelled;
+
+    private WizardDemo() {
+    }
+
+    /**
+     * Runs the demo.
+     *
+     * @param args the output folder, then an InkML file (both optional)
+     * @throws Exception if a step of the wizard or the signature library fails
+     */
+    public static void main(String[] args) throws Exception {
+        Path folder = args.length > 0 ? Path.of(args[0]) : defaultFolder();
+        String penInput = args.length > 1 ? Files.readString(Path.of(args[1]), StandardCharsets.UTF_8) : shippedInk();
+        Files.createDirectories(folder);
+        sign(folder, penInput);
+        if (unexpected > 0) {
+            System.out.println(unexpected + " answers were not those of a sound signature");
+            System.exit(1);
+        }
+    }
+
+    private static void sign(Path folder, String penInput) throws Exception {
+        try (Hash document = new Hash(); Key key = new Key(); WizCtl wizard = new WizCtl()) {
+            document.type(Hash._sha256());
+            document.add(DOCUMENT);
+            key.set(Key._sha256());
+            System.out.println("Document: \"" + DOCUMENT + "\"");
+            System.out.println("  SHA-256 as the hash gives it: " + document.hash());
+
+            if (!wizard.padConnect()) {
+                System.out.println("The pad does not connect");
+                unexpected++;
+                return;
+            }
+            System.out.println("Pad: " + wizard.padWidth() + " x " + wizard.padHeight() + " pixels");
+            wizard.setProperty("SignatureHash", document);
+            wizard.setProperty("SignatureKey", key);
+            layOut(wizard);
+            wizard.setEventHandler(WizardDemo::onPadEvent);
+            wizard.display();
+            write(folder.resolve("wizard-screen-before.png"), (byte[]) wizard.getProperty("ScreenImage"),
+                    "the screen as displayed");
+
+            Thread waiter = new Thread(() -> {
+                try {
+                    wizard.processEvents();
+                    System.out.println("  processEvents returned on \"" + Thread.currentThread().getName() + "\"");
+                } catch (Exception e) {
+                    System.out.println("  processEvents failed: " + e.getMessage());
+                    unexpected++;
+                }
+            }, "waiting for the pad");
+            waiter.start();
+            System.out.println("Pen input replayed onto the pad; \"" + waiter.getName() + "\" waits in processEvents:");
+            wizard.setProperty("PenInput", penInput);
+            waiter.join(TimeUnit.SECONDS.toMillis(PATIENCE_SECONDS));
+            if (waiter.isAlive()) {
+                System.out.println("  no answer from the pad within " + PATIENCE_SECONDS + " s");
+                wizard.endProcessEvents();
+                waiter.join();
+                unexpected++;
+                return;
+            }
+            write(folder.resolve("wizard-screen-after.png"), (byte[]) wizard.getProperty("ScreenImage"),
+                    "the screen with the ink");
+
+            Object data = wizard.getObjectState("sig");
+            if (!(data instanceof byte[])) {
+                System.out.println("The signature box holds no signature (" + (cancelled ? "cancelled" : "nothing written") + ")");
+                unexpected++;
+                return;
+            }
+            verify(folder, (byte[]) data, document, key);
+            wizard.padDisconnect();
+        }
+    }
+
+    /** The document, a signature box for the signer, and the two buttons. */
+    private static void layOut(WizCtl wizard) throws Exception {
+        wizard.setFont(new PadFont("Sans", 14.0));
+        try (WizCtl.ObjectOptions title = new WizCtl.ObjectOptions(); WizCtl.ObjectOptions box = new WizCtl.ObjectOptions();
+                WizCtl.ObjectOptions ok = new WizCtl.ObjectOptions(); WizCtl.ObjectOptions cancel = new WizCtl.ObjectOptions()) {
+            title.setProperty("FontSize", 22.0);
+            title.setProperty("FontBold", true);
+            wizard.addObject(WizCtl.OBJECT_TEXT, "title", 24, 16, "Please sign the purchase order", title);
+            wizard.addObject(WizCtl.OBJECT_TEXT, "document", 24, 62, DOCUMENT, null);
+            box.setProperty("Why", REASON);
+            box.setProperty("BorderColor", 0x90A4AE);
+            wizard.addObject(WizCtl.OBJECT_SIGNATURE, "sig", 200, 120, SIGNER, box);
+            try (WizCtl.ObjectOptions centred = new WizCtl.ObjectOptions()) {
+                centred.setProperty("Align", WizCtl.ObjectOptions.ALIGN_CENTRE);
+                centred.setProperty("Width", 400);
+                centred.setProperty("ForeColor", 0x546E7A);
+                wizard.addObject(WizCtl.OBJECT_TEXT, "signer", 200, 288, SIGNER + ", " + REASON.toLowerCase(), centred);
+            }
+            cancel.setProperty("Align", WizCtl.ObjectOptions.ALIGN_CENTRE);
+            wizard.addObject(WizCtl.OBJECT_BUTTON, "cancel", 460, 400, "Cancel", cancel);
+            ok.setProperty("BackColor", 0x2E7D32);
+            ok.setProperty("ForeColor", 0xFFFFFF);
+            ok.setProperty("Align", WizCtl.ObjectOptions.ALIGN_CENTRE);
+            wizard.addObject(WizCtl.OBJECT_BUTTON, "ok", 640, 400, "OK", ok);
+            try (WizCtl.ObjectOptions rule = new WizCtl.ObjectOptions()) {
+                rule.setProperty("ForeColor", 0xB0BEC5);
+                wizard.addPrimitive(WizCtl.PRIMITIVE_LINE, 24, 100, 776, 100, 2, rule);
+            }
+        }
+    }
+
+    /**
+     * The handler, on the library's own thread: a stroke in the box is noted; OK ends the wait
+     * once the box holds a signature (before, the signer is asked to sign); Cancel ends it.
+     */
+    private static boolean onPadEvent(WizCtl wizard, String id, Object value) throws Exception {
+        switch (id == null ? "" : id) {
+            case "sig":
+                System.out.println("  stroke " + value + " in the signature box");
+                return true;
+            case "ok":
+                if (wizard.getObjectState("sig") == null) {
+                    System.out.println("  OK tapped before signing: waiting for a signature");
+                    return true;
+                }
+                System.out.println("  OK tapped: the handler answers false, the wait ends");
+                return false;
+            case "cancel":
+                System.out.println("  Cancel tapped");
+                cancelled = true;
+                return false;
+            default:
+                System.out.println("  event \"" + id + "\" (" + value + ")");
+                return true;
+        }
+    }
+
+    /** Reads the box's signature data into a SigObj, checks them and renders them. */
+    private static void verify(Path folder, byte[] data, Hash document, Key key) throws Exception {
+        try (SigObj signature = new SigObj()) {
+            signature.sigData(data);
+            System.out.println("The signature from the box: " + data.length + " bytes of signature data");
+            System.out.println("  signed by " + signature.who() + ", " + signature.why());
+            System.out.println("  at " + signature.when(0).toInstant() + " (UTC), on \"" + signature.additionalData(0)
+                    + "\", " + signature.additionalData(4) + " strokes, " + signature.additionalData(3) + " points");
+            System.out.println("Verification:");
+            report("  checkSignedData(document)", signature.checkSignedData(document), 0, SIGNED_DATA);
+            report("  checkIntegrity(key)      ", signature.checkIntegrity(key), 0, INTEGRITY);
+            try (Hash altered = new Hash(); Key stranger = new Key()) {
+                altered.add(DOCUMENT.replace("1,440.00", "14,400.00"));
+                stranger.set(Key._sha256());
+                report("  an altered document      ", signature.checkSignedData(altered), 2, SIGNED_DATA);
+                report("  another key              ", signature.checkIntegrity(stranger), 3, INTEGRITY);
+            }
+            byte[] png = (byte[]) signature.renderBitmap(null, 600, 300, "image/png", 3.0f, 0x1a237e, 0xffffff, 12.0f,
+                    12.0f, SigObj._outputBinary() | SigObj._color24BPP() | SigObj._colorAntiAlias() | SigObj._encodeData());
+            write(folder.resolve("wizard-signature.png"), png, "the signature, 600 x 300, its data inside");
+        }
+    }
+
+    private static void write(Path file, byte[] png, String what) throws IOException {
+        if (png == null) {
+            System.out.println("  no picture for " + file.getFileName());
+            unexpected++;
+            return;
+        }
+        Files.write(file, png);
+        System.out.printf("  %-26s %7d bytes: %s%n", file.toAbsolutePath(), png.length, what);
+    }
+
+    /** Prints a check's code and its meaning, and counts it as unexpected when it is not {@code sound}. */
+    private static void report(String what, int code, int sound, String[] meanings) {
+        String meaning = code >= 0 && code < meanings.length ? meanings[code] : "unknown";
+        System.out.println(what + " = " + code + " (" + meaning + ")" + (code == sound ? "" : "  <- unexpected"));
+        if (code != sound) {
+            unexpected++;
+        }
+    }
+
+    /** {@code out/wizard} beside the folder of this program's jar: in the build tree, {@code <build>/out/wizard}. */
+    private static Path defaultFolder() throws URISyntaxException {
+        Path jar = Path.of(WizardDemo.class.getProtectionDomain().getCodeSource().getLocation().toURI());
+        Path lib = Files.isDirectory(jar) ? jar : jar.getParent();
+        return lib.resolveSibling("out").resolve("wizard");
+    }
+
+    /** The pen input shipped in the examples' jar. */
+    private static String shippedInk() throws IOException {
+        try (InputStream ink = WizardDemo.class.getResourceAsStream("/examples/wizard-pen-input.inkml")) {
+            if (ink == null) {
+                throw new IOException("wizard-pen-input.inkml is not in the examples' jar; name an InkML file");
+            }
+            return new String(ink.readAllBytes(), StandardCharsets.UTF_8);
+        }
+    }
+}
