@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   openjdk-17-jdk junit5
-  libssl-dev libicu-dev
+  libssl-dev libicu-dev libxxhash-dev
   libxml2-dev libcairo2-dev libjpeg62-turbo-dev libpng-dev
   xvfb libx11-dev x11-utils
   g++-mingw-w64-x86-64 wine

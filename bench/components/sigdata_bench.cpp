@@ -2,17 +2,16 @@
 // floor of two copies of as many bytes, measured in the same run: the
 // signature-data room (write_signature, read_signature), the SigObj's
 // get_SigData and put_SigData called directly, and the same through a proxy
-// into the object's own apartment. SHA-256 over the bytes (the format's check
+// into the object's own apartment. XXH3-64 over the bytes (the format's check
 // value) is timed on its own to show what of the time it takes, and the room
-// is set beside two copies and one SHA-256 too, the least a checked format
+// is set beside two copies and one XXH3-64 too, the least a checked format
 // can do. Prints the ratios of the fastest calls.
 #include "bench_support.h"
-
-#include <openssl/evp.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "layout.h"
 #include "sample_signature.h"
 #include "signature_data.h"
 
@@ -32,7 +31,7 @@ const std::vector<uint8_t> &stored() {
 }
 
 struct best_times {
-  double floor, write, read, sha256;
+  double floor, write, read, check;
   double get_direct, put_direct, get_proxied, put_proxied;
 } best{};
 
@@ -55,10 +54,10 @@ void BM_Read(benchmark::State &state) {
   time_calls(state, best.read, [] { return bool(sigdata::read_signature(stored())); });
 }
 
-void BM_Sha256(benchmark::State &state) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  time_calls(state, best.sha256, [&] {
-    return EVP_Digest(stored().data(), stored().size(), digest, nullptr, EVP_sha256(), nullptr) == 1;
+void BM_CheckValue(benchmark::State &state) {
+  time_calls(state, best.check, [&] {
+    benchmark::DoNotOptimize(sigdata::detail::check_value(stored()));
+    return true;
   });
 }
 
@@ -107,7 +106,7 @@ int main(int argc, char **argv) {
     benchmark::RegisterBenchmark("SigObj.put_SigData, direct", BM_PutDirect)->MinTime(0.2);
     benchmark::RegisterBenchmark("SigObj.get_SigData, through a proxy", BM_GetProxied)->MinTime(0.2);
     benchmark::RegisterBenchmark("SigObj.put_SigData, through a proxy", BM_PutProxied)->MinTime(0.2);
-    benchmark::RegisterBenchmark("inside: SHA-256 of the bytes", BM_Sha256)->MinTime(0.1);
+    benchmark::RegisterBenchmark("inside: XXH3-64 of the bytes", BM_CheckValue)->MinTime(0.1);
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -119,10 +118,10 @@ int main(int argc, char **argv) {
   print_ratio("SigObj.put_SigData, direct", best.put_direct, best.floor, goal);
   print_ratio("SigObj.get_SigData, through a proxy", best.get_proxied, best.floor, goal);
   print_ratio("SigObj.put_SigData, through a proxy", best.put_proxied, best.floor, goal);
-  print_ratio("SHA-256 of the bytes (inside each of them)", best.sha256, best.floor, "");
-  // The format's check value is a SHA-256 of the record: no write or read can go below this.
-  const double checked_floor = best.floor + best.sha256;
-  std::printf("against two copies + one SHA-256 (%.1f us):\n", checked_floor / 1000);
+  print_ratio("XXH3-64 of the bytes (inside each of them)", best.check, best.floor, "");
+  // The format's check value is an XXH3-64 of the record: no write or read can go below this.
+  const double checked_floor = best.floor + best.check;
+  std::printf("against two copies + one XXH3-64 (%.1f us):\n", checked_floor / 1000);
   print_ratio("  room: write_signature", best.write, checked_floor, "");
   print_ratio("  room: read_signature", best.read, checked_floor, "");
   print_ratio("  SigObj.put_SigData, direct", best.put_direct, checked_floor, "");

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "../common/automation_object.h"
 #include "../common/decimal.h"
+#include "../common/safearray_data.h"
 #include "../common/utf8.h"
 #include "../binding/digest.h"
 #include "inkml.h"
@@ -70,19 +72,23 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
   STDMETHODIMP get_SigData(VARIANT *data) override {
     if (!data) return fail(E_POINTER, IID_ISigObj, u"get_SigData: the out pointer is null");
     VariantInit(data);
-    std::optional<sigdata::signature_record> record = state_.lock()->record;
-    if (!record) return S_OK;  // VT_EMPTY: no signature
-    auto bytes = sigdata::write_signature(*record);
-    if (!bytes) return fail(E_UNEXPECTED, IID_ISigObj, u"get_SigData: " + utf16_of(bytes.error));
-    return byte_array(*bytes.value, data, u"get_SigData");
+    std::string error;
+    const std::shared_ptr<const std::vector<uint8_t>> bytes = stored_bytes(error);
+    if (!error.empty()) return fail(E_UNEXPECTED, IID_ISigObj, u"get_SigData: " + utf16_of(error));
+    if (!bytes) return S_OK;  // VT_EMPTY: no signature
+    return byte_array(*bytes, data, u"get_SigData");
   }
+  // Reads the array's bytes where they are.
   STDMETHODIMP put_SigData(VARIANT data) override {
     const VARIANT &v = dispatch::unwrap(data);
     if (V_VT(&v) == VT_EMPTY || V_VT(&v) == VT_NULL) return Clear();
-    std::vector<uint8_t> bytes;
-    if (const HRESULT hr = bytes_of(v, bytes); FAILED(hr))
+    SAFEARRAY *array = nullptr;
+    size_t count = 0;
+    if (const HRESULT hr = byte_array_of(v, array, count); FAILED(hr))
       return fail(hr, IID_ISigObj, u"put_SigData: the data must be an array of bytes");
-    return assign(bytes, u"put_SigData");
+    const safearray_data bytes(array);
+    if (!bytes) return fail(E_UNEXPECTED, IID_ISigObj, u"put_SigData: the array's bytes cannot be read");
+    return assign({static_cast<const uint8_t *>(bytes.get()), count}, u"put_SigData");
   }
   STDMETHODIMP put_SigText(BSTR text) override {
     const std::u16string t = text_of(text);
@@ -99,11 +105,11 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
   STDMETHODIMP get_SigText(BSTR *text) override {
     if (!text) return fail(E_POINTER, IID_ISigObj, u"get_SigText: the out pointer is null");
     *text = nullptr;
-    std::optional<sigdata::signature_record> record = state_.lock()->record;
-    if (!record) return S_OK;
-    auto bytes = sigdata::write_signature(*record);
-    if (!bytes) return fail(E_UNEXPECTED, IID_ISigObj, u"get_SigText: " + utf16_of(bytes.error));
-    return new_text(utf16_of(sigdata::to_signature_text(*bytes.value)), text, u"get_SigText");
+    std::string error;
+    const std::shared_ptr<const std::vector<uint8_t>> bytes = stored_bytes(error);
+    if (!error.empty()) return fail(E_UNEXPECTED, IID_ISigObj, u"get_SigText: " + utf16_of(error));
+    if (!bytes) return S_OK;
+    return new_text(utf16_of(sigdata::to_signature_text(*bytes)), text, u"get_SigText");
   }
   STDMETHODIMP get_IsCaptured(VARIANT_BOOL *captured) override {
     if (!captured) return fail(E_POINTER, IID_ISigObj, u"get_IsCaptured: the out pointer is null");
@@ -170,14 +176,13 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
   STDMETHODIMP put_Ink(BSTR ink) override {
     const std::u16string text = text_of(ink);
     if (text.empty()) {
-      if (auto state = state_.lock(); state->record) state->record->ink = {};
+      if (auto state = state_.lock(); state->record) changing(*state).ink = {};
       return S_OK;
     }
     auto read = quillmere::ink::read_inkml(utf8_of(text));
     if (!read) return fail(E_INVALIDARG, IID_ISigObj, u"put_Ink: " + utf16_of(read.error));
-    auto state = state_.lock();
-    if (!state->record) state->record.emplace();
-    state->record->ink = std::move(*read.value);
+    quillmere::ink::ink gone = std::move(*read.value);
+    std::swap(changing(*state_.lock()).ink, gone);  // the old strokes are freed outside the lock
     return S_OK;
   }
   STDMETHODIMP Clear() override {
@@ -191,17 +196,34 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
   STDMETHODIMP CheckIntegrity(VARIANT key, LONG *status) override {
     if (!status) return fail(E_POINTER, IID_ISigObj, u"CheckIntegrity: the out pointer is null");
     *status = integrity_no_signature;
-    std::optional<sigdata::signature_record> record;
+    // What the seal covers: found in the stored bytes while the record is as
+    // read, written again (and compared with the fingerprint) once it changed.
+    std::optional<sigdata::record_seal> seal;
+    std::shared_ptr<const std::vector<uint8_t>> stored;
+    std::vector<uint8_t> written;
     std::optional<std::vector<unsigned char>> fingerprint_when_read;
+    bool as_read = false;
     {
       const auto state = state_.lock();
       if (!state->record || !sigdata::holds_signature(*state->record)) return S_OK;
-      record = state->record;
+      seal = state->record->seal;
+      as_read = state->as_read;
       fingerprint_when_read = state->fingerprint;
+      if (seal && as_read && state->stored) {
+        stored = state->stored;
+      } else if (seal) {
+        auto covered = sigdata::sealed_bytes(*state->record);
+        if (!covered) return fail(E_UNEXPECTED, IID_ISigObj, u"CheckIntegrity: " + utf16_of(covered.error));
+        written = std::move(*covered.value);
+      }
     }
-    const auto covered = sigdata::sealed_bytes(*record);
-    if (!covered) return fail(E_UNEXPECTED, IID_ISigObj, u"CheckIntegrity: " + utf16_of(covered.error));
-    const bool altered = fingerprint_when_read != digest_of(HashType_SHA256, *covered.value);
+    std::span<const uint8_t> covered = written;
+    if (stored) {
+      auto part = sigdata::sealed_part(*stored);
+      if (!part) return fail(E_UNEXPECTED, IID_ISigObj, u"CheckIntegrity: " + utf16_of(part.error));
+      covered = *part.value;
+    }
+    const bool altered = seal && !as_read && fingerprint_when_read != digest_of(HashType_SHA256, covered);
     com_ptr<IQmKeySeal> sealer;
     const VARIANT &k = dispatch::unwrap(key);
     if (V_VT(&k) == VT_DISPATCH && V_DISPATCH(&k)) {
@@ -210,7 +232,7 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
     } else if (V_VT(&k) != VT_EMPTY && V_VT(&k) != VT_NULL && V_VT(&k) != VT_DISPATCH && !is_omitted(k)) {
       return fail(DISP_E_TYPEMISMATCH, IID_ISigObj, u"CheckIntegrity: the key must be a Key object or nothing");
     }
-    if (!record->seal) {
+    if (!seal) {
       *status = integrity_not_sealed;
     } else if (altered) {
       *status = integrity_altered;
@@ -219,9 +241,8 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
     } else {
       std::vector<unsigned char> mac;
       LONG type = 0;
-      const HRESULT hr = sealer->Seal(covered.value->data(), covered.value->size(), &mac, &type);
-      const bool same = SUCCEEDED(hr) && static_cast<uint32_t>(type) == record->seal->digest_type &&
-                        mac == record->seal->mac;
+      const HRESULT hr = sealer->Seal(covered.data(), covered.size(), &mac, &type);
+      const bool same = SUCCEEDED(hr) && static_cast<uint32_t>(type) == seal->digest_type && mac == seal->mac;
       *status = same ? integrity_intact : integrity_other_key;
     }
     return S_OK;
@@ -300,12 +321,17 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
     auto &items = state->record->extra_data;
     const auto at = std::find_if(items.begin(), items.end(), [&](const auto &item) { return item.key == k; });
     if (!value) {
-      if (at != items.end()) items.erase(at);
+      if (at != items.end()) {
+        changing(*state);
+        items.erase(at);
+      }
     } else if (at != items.end()) {
+      changing(*state);
       at->value = text_of(value);
     } else if (items.size() >= sigdata::max_extra_items) {
       return fail(E_INVALIDARG, IID_ISigObj2, u"put_ExtraData: a signature holds at most 1,024 extra data");
     } else {
+      changing(*state);
       items.push_back({k, text_of(value)});
     }
     return S_OK;
@@ -402,27 +428,67 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
 
   struct held_signature {
     std::optional<sigdata::signature_record> record;  // none: the object holds no signature
-    // The SHA-256 of what the seal covers, as the record was read: a record
-    // changed since (new ink, extra data) no longer matches it.
+    // The record's stored bytes, written once and dropped on any change.
+    std::shared_ptr<const std::vector<uint8_t>> stored;
+    // Whether the record is as it was read; from its first change on, the
+    // SHA-256 of what the seal covered as read: a record changed since (new
+    // ink, extra data) no longer matches it.
+    bool as_read = false;
     std::optional<std::vector<unsigned char>> fingerprint;
+    // The strokes of the record replaced last, kept for their memory: the
+    // next read goes into their vectors.
+    sigdata::signature_record spare;
   };
 
   // Reads stored bytes into the object; on a refusal it is as it was.
   HRESULT assign(std::span<const uint8_t> bytes, std::u16string_view operation) {
-    auto read = sigdata::read_signature(bytes);
+    sigdata::signature_record storage;
+    std::swap(storage, state_.lock()->spare);
+    auto read = sigdata::read_signature(bytes, std::move(storage));
     if (!read) return fail(E_INVALIDARG, IID_ISigObj, std::u16string(operation) + u": " + utf16_of(read.error));
     store(std::move(*read.value));
     return S_OK;
   }
-  // Holds the record read, with the fingerprint of what its seal covers.
+  // Holds the record read; its stored bytes are written when first asked
+  // for. The record it replaces becomes the spare.
   void store(sigdata::signature_record record) {
-    std::optional<sigdata::signature_record> incoming(std::move(record));
-    const auto covered = sigdata::sealed_bytes(*incoming);
-    std::optional<std::vector<unsigned char>> fingerprint =
-        covered ? digest_of(HashType_SHA256, *covered.value) : std::nullopt;
+    held_signature incoming{std::move(record), nullptr, true, std::nullopt, {}};
     auto state = state_.lock();
-    std::swap(state->record, incoming);
-    std::swap(state->fingerprint, fingerprint);
+    std::swap(*state, incoming);
+    if (incoming.record) std::swap(state->spare.ink.strokes, incoming.record->ink.strokes);
+    // What else the old state held is freed outside the lock.
+  }
+  // The record of `held`, about to change: its stored bytes no longer hold,
+  // and the first change after a read takes the fingerprint of what the
+  // seal covered as read (from the stored bytes when they were written).
+  static sigdata::signature_record &changing(held_signature &held) {
+    if (!held.record) held.record.emplace();
+    if (held.as_read) {
+      held.as_read = false;
+      held.fingerprint.reset();
+      if (held.stored) {
+        if (auto part = sigdata::sealed_part(*held.stored)) held.fingerprint = digest_of(HashType_SHA256, *part.value);
+      } else if (auto covered = sigdata::sealed_bytes(*held.record)) {
+        held.fingerprint = digest_of(HashType_SHA256, *covered.value);
+      }
+    }
+    held.stored.reset();
+    return *held.record;
+  }
+  // The record's stored bytes, written on the first call since a change;
+  // null when there is no signature, or when `error` says why not.
+  std::shared_ptr<const std::vector<uint8_t>> stored_bytes(std::string &error) {
+    auto state = state_.lock();
+    if (!state->record) return nullptr;
+    if (!state->stored) {
+      auto written = sigdata::write_signature(*state->record);
+      if (!written) {
+        error = std::move(written.error);
+        return nullptr;
+      }
+      state->stored = std::make_shared<const std::vector<uint8_t>>(std::move(*written.value));
+    }
+    return state->stored;
   }
   // The signature's size in pad units: the pad's extent, or the strokes' when the pad gave none.
   HRESULT extent(LONG *out, bool width, std::u16string_view operation) {
@@ -473,32 +539,28 @@ class sig_obj final : public automation_object<sig_obj, ISigObj, ISigObj2, ISigO
   HRESULT byte_array(const std::vector<uint8_t> &bytes, VARIANT *out, std::u16string_view operation) {
     SAFEARRAY *array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
     if (!array) return fail(E_OUTOFMEMORY, IID_ISigObj, std::u16string(operation) + u": out of memory");
-    void *data = nullptr;
-    if (FAILED(SafeArrayAccessData(array, &data))) {
-      SafeArrayDestroy(array);
-      return fail(E_UNEXPECTED, IID_ISigObj, std::u16string(operation) + u": the array cannot be filled");
+    variant made;
+    V_VT(made.get()) = VT_ARRAY | VT_UI1;
+    V_ARRAY(made.get()) = array;  // the variant's from here
+    {
+      const safearray_data target(array);
+      if (!target) return fail(E_UNEXPECTED, IID_ISigObj, std::u16string(operation) + u": the array cannot be filled");
+      if (!bytes.empty()) std::memcpy(target.get(), bytes.data(), bytes.size());
     }
-    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
-    SafeArrayUnaccessData(array);
-    V_VT(out) = VT_ARRAY | VT_UI1;
-    V_ARRAY(out) = array;  // the caller's now
+    made.move_to(out);  // the caller's now
     return S_OK;
   }
-  // The bytes of a one-dimensional array of VT_UI1 (or VT_I1).
-  static HRESULT bytes_of(const VARIANT &v, std::vector<uint8_t> &out) {
+  // The one-dimensional array of VT_UI1 (or VT_I1) a VARIANT holds, and its length.
+  static HRESULT byte_array_of(const VARIANT &v, SAFEARRAY *&array, size_t &count) {
     const VARTYPE element = V_VT(&v) & ~(VT_ARRAY | VT_BYREF);
     if (!(V_VT(&v) & VT_ARRAY) || (element != VT_UI1 && element != VT_I1)) return DISP_E_TYPEMISMATCH;
-    SAFEARRAY *array = (V_VT(&v) & VT_BYREF) ? (V_ARRAYREF(&v) ? *V_ARRAYREF(&v) : nullptr) : V_ARRAY(&v);
+    array = (V_VT(&v) & VT_BYREF) ? (V_ARRAYREF(&v) ? *V_ARRAYREF(&v) : nullptr) : V_ARRAY(&v);
     if (!array || SafeArrayGetDim(array) != 1) return DISP_E_TYPEMISMATCH;
     LONG low = 0, high = -1;
     SafeArrayGetLBound(array, 1, &low);
     SafeArrayGetUBound(array, 1, &high);
-    const size_t count = high >= low ? static_cast<size_t>(high - low) + 1 : 0;
+    count = high >= low ? static_cast<size_t>(high - low) + 1 : 0;
     if (count > sigdata::max_record_bytes) return E_INVALIDARG;
-    void *data = nullptr;
-    if (FAILED(SafeArrayAccessData(array, &data))) return E_UNEXPECTED;
-    out.assign(static_cast<const uint8_t *>(data), static_cast<const uint8_t *>(data) + count);
-    SafeArrayUnaccessData(array);
     return S_OK;
   }
 

@@ -302,4 +302,82 @@ TEST(SigObjIntegrity, EachAnswerOfTheCheck) {
   take_error();
 }
 
+// The object keeps the bytes it gave until the record changes: each change
+// shows in the bytes given next, and in the check of the seal; a change
+// undone leaves the bytes the seal was made over, so the seal holds again.
+struct change_case {
+  const char *name;
+  void (*change)(ISigObj3 *);
+  LONG integrity;
+};
+void PrintTo(const change_case &c, std::ostream *os) { *os << c.name; }
+
+const change_case changes[] = {
+    {"new_ink",
+     [](ISigObj3 *s) {
+       bstr ink(u"<ink><trace>9 9, 2 2</trace></ink>");
+       EXPECT_EQ(s->put_Ink(ink.get()), S_OK);
+     },
+     2},
+    {"extra_data_added",
+     [](ISigObj3 *s) {
+       bstr key(u"Reference"), value(u"Order 12");
+       EXPECT_EQ(s->put_ExtraData(key.get(), value.get()), S_OK);
+     },
+     2},
+    {"extra_data_added_and_removed",
+     [](ISigObj3 *s) {
+       bstr key(u"Reference"), value(u"Order 12");
+       EXPECT_EQ(s->put_ExtraData(key.get(), value.get()), S_OK);
+       EXPECT_EQ(s->put_ExtraData(key.get(), nullptr), S_OK);
+     },
+     0},
+    {"no_change", [](ISigObj3 *) {}, 0},
+};
+
+class SigObjChanges : public ::testing::TestWithParam<change_case> {};
+
+std::vector<unsigned char> stored_bytes_of(ISigObj *signature) {
+  variant data;
+  EXPECT_EQ(signature->get_SigData(data.get()), S_OK);
+  EXPECT_EQ(V_VT(data.get()), VT_ARRAY | VT_UI1);
+  if (V_VT(data.get()) != (VT_ARRAY | VT_UI1)) return {};
+  void *bytes = nullptr;
+  EXPECT_EQ(SafeArrayAccessData(V_ARRAY(data.get()), &bytes), S_OK);
+  const auto *first = static_cast<const unsigned char *>(bytes);
+  std::vector<unsigned char> out(first, first + V_ARRAY(data.get())->rgsabound[0].cElements);
+  SafeArrayUnaccessData(V_ARRAY(data.get()));
+  return out;
+}
+
+TEST_P(SigObjChanges, ShowInTheBytesGivenNextAndInTheSeal) {
+  auto key = key_of(u"the right key");
+  auto sealed = signature_sealed_with(key.get());
+  const std::vector<unsigned char> before = stored_bytes_of(sealed.get());  // now kept by the object
+  LONG status = -1;
+  ASSERT_EQ(sealed->CheckIntegrity(key_variant(key.get()), &status), S_OK);
+  ASSERT_EQ(status, 0);
+
+  GetParam().change(sealed.get());
+  ASSERT_EQ(sealed->CheckIntegrity(key_variant(key.get()), &status), S_OK);
+  EXPECT_EQ(status, GetParam().integrity);
+  const std::vector<unsigned char> after = stored_bytes_of(sealed.get());
+  EXPECT_EQ(after == before, GetParam().integrity == 0);
+  // The bytes given are the record as it now is.
+  auto copy = new_signature();
+  variant data;
+  set_bytes(data, after);
+  ASSERT_EQ(copy->put_SigData(*data.get()), S_OK);
+  EXPECT_EQ(ink_of(copy.get()), ink_of(sealed.get()));
+  bstr key_name(u"Reference"), in_copy, in_sealed;
+  ASSERT_EQ(copy->get_ExtraData(key_name.get(), in_copy.put()), S_OK);
+  ASSERT_EQ(sealed->get_ExtraData(key_name.get(), in_sealed.put()), S_OK);
+  EXPECT_EQ(bstr_view(in_copy.get()), bstr_view(in_sealed.get()));
+  ASSERT_EQ(copy->CheckIntegrity(key_variant(key.get()), &status), S_OK);
+  EXPECT_EQ(status, GetParam().integrity == 0 ? 0 : 3);  // read again, a changed record is intact but not ours
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SigObjChanges, ::testing::ValuesIn(changes),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "signature_data.h"
 
@@ -15,7 +17,9 @@ namespace quillmere::sigdata::detail {
 constexpr std::array<uint8_t, 4> magic = {'Q', 'M', 'S', 'D'};
 constexpr size_t header_bytes = 8;  // magic, major, minor
 constexpr size_t frame_bytes = 6;   // tag u16, payload length u32
-constexpr size_t check_bytes = 32;  // SHA-256
+// The check value: XXH3-64 since 1.1, SHA-256 in 1.0 records.
+constexpr size_t check_bytes = 8;
+constexpr size_t check_bytes_1_0 = 32;
 
 // Sections appear once each, in ascending order of tag. Tags this version
 // does not know, between last_known_tag and tag_seal, are later sections.
@@ -33,14 +37,19 @@ enum tag : uint16_t {
 
 std::string section_name(uint16_t tag);  // "ink (0x0001)"
 
-// The bytes of each point with these channel bits.
-inline size_t point_bytes(uint32_t channels) {
-  return 16 + ((channels & quillmere::ink::channel_pressure) ? 4 : 0) +
-         ((channels & quillmere::ink::channel_time) ? 4 : 0);
-}
 constexpr uint32_t known_channels = quillmere::ink::channel_pressure | quillmere::ink::channel_time;
 
-// Throws `refusal` naming the first value of the record out of bounds.
+// Throws `refusal` naming the first value of the record out of bounds, but
+// for the values of the points, which check_points holds to theirs a
+// stroke at a time as it is written or read.
 void check_bounds(const signature_record &record);
+// Throws `refusal` naming the first point of stroke `stroke` out of bounds,
+// its text after `prefix` ("ink: stroke 3 point 7: pressure outside 0..1").
+void check_points(const std::vector<quillmere::ink::pen_point> &points, uint32_t channels, size_t stroke,
+                  const char *prefix);
+
+// The check value of a record of this version over `bytes` (all that comes
+// before the check value's section), as it is stored: little-endian.
+std::array<uint8_t, check_bytes> check_value(std::span<const uint8_t> bytes);
 
 }  // namespace quillmere::sigdata::detail

@@ -1,10 +1,11 @@
 // One signature as a record (its ink, who signed, why and when, the pad and
 // the capture facts, the extra data, the bound digest, an electronic seal's
-// image and the seal made with a key) and its
-// stored form: a versioned binary of tagged sections closed by a SHA-256
-// check value, and the base64 text of those bytes. Reading takes untrusted
-// bytes: everything is bounded, and a refusal says what is wrong and where.
-// docs/signature-data.md gives the format byte by byte.
+// image and the seal made with a key) and its stored form: a versioned
+// binary of tagged sections closed by a check value that detects damage
+// (XXH3-64; the cryptography is the seal's), and the base64 text of those
+// bytes. Reading takes untrusted bytes: everything is bounded, and a refusal
+// says what is wrong and where. docs/signature-data.md gives the format byte
+// by byte.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -107,7 +108,8 @@ constexpr size_t max_eseal_image_bytes = 16u << 20;
 
 // The format's version: readers take every minor version of their major.
 constexpr uint16_t format_major = 1;
-constexpr uint16_t format_minor = 1;  // 1.1 added the electronic seal's section
+// 1.1 added the electronic seal's section and made the check value XXH3-64.
+constexpr uint16_t format_minor = 1;
 
 // The stored bytes of a record; refuses a record out of bounds (too many
 // strokes, a coordinate that is not finite, a pressure outside 0..1, ...).
@@ -116,6 +118,10 @@ result<std::vector<uint8_t>> write_signature(const signature_record &record);
 // The record in stored bytes; refuses bytes that fail their check, are
 // truncated, come from a newer major version or break a bound.
 result<signature_record> read_signature(std::span<const uint8_t> bytes);
+// The same, into the storage of `recycled`, a record no longer needed
+// (whatever it held is gone): its strokes' vectors are reused, so a record
+// read where one of its size was needs no new memory.
+result<signature_record> read_signature(std::span<const uint8_t> bytes, signature_record recycled);
 
 // Reads into `into` only on success; on failure `into` is as it was and the
 // result is the error text. Empty text: read.
@@ -124,6 +130,10 @@ std::string assign_signature(std::span<const uint8_t> bytes, signature_record &i
 // The bytes a seal covers: every section but the seal and the check value,
 // exactly as write_signature lays them out (the header is not covered).
 result<std::vector<uint8_t>> sealed_bytes(const signature_record &record);
+// The same bytes found in stored bytes that read_signature accepted (the
+// layout is canonical, so they are what sealed_bytes of the record read
+// gives): a view into `bytes`, nothing written again.
+result<std::span<const uint8_t>> sealed_part(std::span<const uint8_t> bytes);
 
 // The signature text: base64 (standard alphabet, '=' padding, one line).
 std::string to_signature_text(std::span<const uint8_t> bytes);

@@ -2,10 +2,11 @@
 // and the frame of every section (so a truncation is named where it
 // happens), then the check value over all of it, then each payload into a
 // fresh record that is checked against the writer's bounds.
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "byte_io.h"
@@ -71,15 +72,24 @@ std::vector<frame> split_frames(std::span<const uint8_t> bytes) {
   return frames;
 }
 
+// 1.0 records close with a SHA-256, later ones with XXH3-64.
 void verify_check(std::span<const uint8_t> bytes, const frame &check) {
-  if (check.payload.size() != check_bytes)
+  const bool sha256 = load_little<uint16_t>(bytes.data() + 6) == 0;
+  const size_t size = sha256 ? check_bytes_1_0 : check_bytes;
+  if (check.payload.size() != size)
     refuse("check value" + at(check.offset) + " has " + std::to_string(check.payload.size()) + " bytes, not " +
-           std::to_string(check_bytes));
-  uint8_t digest[check_bytes];
-  if (EVP_Digest(bytes.data(), check.offset, digest, nullptr, EVP_sha256(), nullptr) != 1)
-    refuse("SHA-256 of the check value failed");
-  if (CRYPTO_memcmp(digest, check.payload.data(), check_bytes) != 0)
-    refuse("check value" + at(check.offset) + " does not match: the data were altered or damaged");
+           std::to_string(size));
+  const std::span<const uint8_t> covered = bytes.first(check.offset);
+  bool same;
+  if (sha256) {
+    uint8_t digest[check_bytes_1_0];
+    if (EVP_Digest(covered.data(), covered.size(), digest, nullptr, EVP_sha256(), nullptr) != 1)
+      refuse("SHA-256 of the check value failed");
+    same = std::memcmp(digest, check.payload.data(), size) == 0;
+  } else {
+    same = std::memcmp(check_value(covered).data(), check.payload.data(), size) == 0;
+  }
+  if (!same) refuse("check value" + at(check.offset) + " does not match: the data were altered or damaged");
 }
 
 void read_ink(byte_reader &r, quillmere::ink::ink &ink) {
@@ -95,8 +105,6 @@ void read_ink(byte_reader &r, quillmere::ink::ink &ink) {
   if (size_t(strokes) * 4 > r.remaining())
     r.fail("ends early: " + std::to_string(strokes) + " strokes need more than the " + std::to_string(r.remaining()) +
            " bytes that remain");
-  const bool pressure = ink.channels & quillmere::ink::channel_pressure;
-  const bool time = ink.channels & quillmere::ink::channel_time;
   const size_t each = point_bytes(ink.channels);
   size_t total = 0;
   ink.strokes.resize(strokes);
@@ -109,14 +117,8 @@ void read_ink(byte_reader &r, quillmere::ink::ink &ink) {
       r.fail("ends early: stroke " + std::to_string(s) + " of " + std::to_string(points) + " points needs " +
              std::to_string(size_t(points) * each) + " bytes at payload offset " + std::to_string(r.offset()) + ", " +
              std::to_string(r.remaining()) + " remain");
-    auto &out = ink.strokes[s].points;
-    out.resize(points);
-    for (auto &pt : out) {
-      pt.x = r.f64();
-      pt.y = r.f64();
-      if (pressure) pt.pressure = r.f32();
-      if (time) pt.time_ms = r.u32();
-    }
+    r.points(points, ink.channels, ink.strokes[s].points);
+    check_points(ink.strokes[s].points, ink.channels, s, "out of bounds: ");
   }
 }
 
@@ -191,15 +193,19 @@ void read_section(const frame &f, signature_record &rec) {
   r.expect_end();
 }
 
-signature_record read_record(std::span<const uint8_t> bytes) {
+// Into the storage of `rec`: everything it held goes but its strokes'
+// vectors, which the points are read into.
+signature_record read_record(std::span<const uint8_t> bytes, signature_record rec) {
   if (bytes.size() > max_record_bytes)
     refuse(std::to_string(bytes.size()) + " bytes, more than a record may have (" + std::to_string(max_record_bytes) +
            ")");
   check_header(bytes);
   const std::vector<frame> frames = split_frames(bytes);
   verify_check(bytes, frames.back());
+  std::vector<quillmere::ink::stroke> strokes = std::move(rec.ink.strokes);
+  rec = {};
+  rec.ink.strokes = std::move(strokes);
   // Tags ascend, so a seal can only be the section before the check value.
-  signature_record rec;
   bool seen[last_known_tag + 1] = {};
   for (size_t i = 0; i + 1 < frames.size(); ++i) {
     const frame &f = frames[i];
@@ -219,13 +225,31 @@ signature_record read_record(std::span<const uint8_t> bytes) {
 }  // namespace
 }  // namespace detail
 
-result<signature_record> read_signature(std::span<const uint8_t> bytes) {
+result<signature_record> read_signature(std::span<const uint8_t> bytes) { return read_signature(bytes, {}); }
+
+result<signature_record> read_signature(std::span<const uint8_t> bytes, signature_record recycled) {
   try {
-    return {detail::read_record(bytes), {}};
+    return {detail::read_record(bytes, std::move(recycled)), {}};
   } catch (const detail::refusal &e) {
     return result<signature_record>::failure(e.what());
   } catch (const std::bad_alloc &) {
     return result<signature_record>::failure("out of memory");
+  }
+}
+
+result<std::span<const uint8_t>> sealed_part(std::span<const uint8_t> bytes) {
+  try {
+    detail::check_header(bytes);
+    const std::vector<detail::frame> frames = detail::split_frames(bytes);
+    // The seal, when there is one, is the section before the check value.
+    const detail::frame &end = frames.size() > 1 && frames[frames.size() - 2].tag == detail::tag_seal
+                                   ? frames[frames.size() - 2]
+                                   : frames.back();
+    return {bytes.subspan(detail::header_bytes, end.offset - detail::header_bytes), {}};
+  } catch (const detail::refusal &e) {
+    return result<std::span<const uint8_t>>::failure(e.what());
+  } catch (const std::bad_alloc &) {
+    return result<std::span<const uint8_t>>::failure("out of memory");
   }
 }
 

@@ -2,7 +2,14 @@
 // covers. The layout is canonical (fixed section order, the optional
 // sections only when present), so that a record read and written again
 // gives back the very bytes it came from.
-#include <openssl/evp.h>
+#include <xxhash.h>
+#if defined(__x86_64__) || defined(__i386__)
+// The same hash, by the widest vector unit the processor has (AVX2, AVX-512):
+// four times the speed of the SSE2 default on a record of a megabyte.
+#include <immintrin.h>
+#include <xxh_x86dispatch.h>
+#define QM_X86 1
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +17,7 @@
 
 #include "byte_io.h"
 #include "layout.h"
+#include "point_bounds.h"
 
 namespace quillmere::sigdata {
 namespace detail {
@@ -35,6 +43,26 @@ namespace {
 
 [[noreturn]] void refuse(const std::string &what) { throw refusal(what); }
 
+}  // namespace
+
+void check_points(const std::vector<pen_point> &points, uint32_t channels, size_t stroke, const char *prefix) {
+  const bool pressure = channels & quillmere::ink::channel_pressure;
+  const bool time = channels & quillmere::ink::channel_time;
+  if (stroke_in_bounds(points, pressure, time)) return;
+  // Only a stroke out of bounds is gone through again for its first point at fault.
+  for (size_t p = 0; p < points.size(); ++p) {
+    const pen_point &pt = points[p];
+    if (point_in_bounds(pt, pressure, time)) continue;
+    const std::string at = prefix + ("ink: stroke " + std::to_string(stroke) + " point " + std::to_string(p) + ": ");
+    if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) refuse(at + "a coordinate is not a finite number");
+    if (pressure ? !(pt.pressure >= 0.0f && pt.pressure <= 1.0f) : pt.pressure != 1.0f)
+      refuse(at + (pressure ? "pressure outside 0..1" : "pressure other than 1 without the pressure channel"));
+    refuse(at + "a time without the time channel");
+  }
+}
+
+namespace {
+
 void check_text(const std::u16string &text, const char *what) {
   if (text.size() > max_text_units)
     refuse(std::string(what) + " has " + std::to_string(text.size()) + " UTF-16 units, more than " +
@@ -49,20 +77,6 @@ void check_ink(const quillmere::ink::ink &ink) {
   if (ink.point_count() > quillmere::ink::max_points)
     refuse("ink: " + std::to_string(ink.point_count()) + " points, more than " +
            std::to_string(quillmere::ink::max_points));
-  const bool pressure = ink.channels & quillmere::ink::channel_pressure;
-  const bool time = ink.channels & quillmere::ink::channel_time;
-  for (size_t s = 0; s < ink.strokes.size(); ++s) {
-    const auto &points = ink.strokes[s].points;
-    for (size_t p = 0; p < points.size(); ++p) {
-      const auto &pt = points[p];
-      auto at = [&] { return "ink: stroke " + std::to_string(s) + " point " + std::to_string(p) + ": "; };
-      if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) refuse(at() + "a coordinate is not a finite number");
-      // Without its channel a value is not stored; the reader gives the default.
-      if (pressure ? !(pt.pressure >= 0.0f && pt.pressure <= 1.0f) : pt.pressure != 1.0f)
-        refuse(at() + (pressure ? "pressure outside 0..1" : "pressure other than 1 without the pressure channel"));
-      if (!time && pt.time_ms != 0) refuse(at() + "a time without the time channel");
-    }
-  }
 }
 
 void check_mac_bytes(const std::vector<uint8_t> &bytes, const char *what) {
@@ -126,17 +140,29 @@ void section(byte_writer &w, uint16_t tag, Payload payload) {
   w.patch_u32(length_at, uint32_t(length));
 }
 
-// Header and sections up to, not including, the seal.
-std::vector<uint8_t> write_sealed_part(const signature_record &r) {
-  check_bounds(r);
-  std::vector<uint8_t> out;
-  // The ink is nearly all of a record: one allocation for it.
-  out.reserve(256 + r.ink.strokes.size() * 4 + r.ink.point_count() * point_bytes(r.ink.channels) +
-              (r.eseal ? r.eseal->image.size() : 0));
-  byte_writer w(out);
-  w.bytes(magic);
-  w.u16(format_major);
-  w.u16(format_minor);
+size_t text_size(const std::u16string &t) { return 4 + 2 * t.size(); }
+
+// The bytes of the sections a seal covers, frames included: what
+// write_covered writes, known before, so that the bytes are reserved once.
+size_t covered_size(const signature_record &r) {
+  size_t n = frame_bytes + 20;
+  const size_t each = point_bytes(r.ink.channels);
+  for (const auto &stroke : r.ink.strokes) n += 4 + stroke.points.size() * each;
+  n += frame_bytes + 12 + text_size(r.who) + text_size(r.why);
+  n += frame_bytes + text_size(r.pad_name) + text_size(r.pad_serial) + text_size(r.computer_name) +
+       text_size(r.application);
+  if (!r.extra_data.empty()) {
+    n += frame_bytes + 4;
+    for (const extra_item &item : r.extra_data) n += text_size(item.key) + text_size(item.value);
+  }
+  if (r.digest) n += frame_bytes + 8 + r.digest->digest.size();
+  if (r.eseal) n += frame_bytes + 18 + text_size(r.eseal->name) + text_size(r.eseal->id) + r.eseal->image.size();
+  for (const later_section &s : r.later_sections) n += frame_bytes + s.payload.size();
+  return n;
+}
+
+// The sections up to, not including, the seal; the record is in bounds.
+void write_covered(byte_writer &w, const signature_record &r) {
   section(w, tag_ink, [&] {
     const auto &ink = r.ink;
     w.u32(ink.channels);
@@ -144,14 +170,12 @@ std::vector<uint8_t> write_sealed_part(const signature_record &r) {
     w.u32(ink.pad_height);
     w.u32(ink.pad_resolution);
     w.u32(uint32_t(ink.strokes.size()));
-    for (const auto &stroke : ink.strokes) {
-      w.u32(uint32_t(stroke.points.size()));
-      for (const auto &pt : stroke.points) {
-        w.f64(pt.x);
-        w.f64(pt.y);
-        if (ink.channels & quillmere::ink::channel_pressure) w.f32(pt.pressure);
-        if (ink.channels & quillmere::ink::channel_time) w.u32(pt.time_ms);
-      }
+    for (size_t s = 0; s < ink.strokes.size(); ++s) {
+      const auto &points = ink.strokes[s].points;
+      // Checked just before it is written, while the stroke is in the cache.
+      check_points(points, ink.channels, s, "");
+      w.u32(uint32_t(points.size()));
+      w.points(points, ink.channels);
     }
   });
   section(w, tag_signer, [&] {
@@ -197,7 +221,10 @@ std::vector<uint8_t> write_sealed_part(const signature_record &r) {
     });
   }
   for (const later_section &s : r.later_sections) section(w, s.tag, [&] { w.bytes(s.payload); });
-  return out;
+}
+
+[[noreturn]] void refuse_size(size_t n) {
+  refuse("record of " + std::to_string(n) + " bytes, more than " + std::to_string(max_record_bytes));
 }
 
 }  // namespace
@@ -205,10 +232,38 @@ std::vector<uint8_t> write_sealed_part(const signature_record &r) {
 
 using namespace detail;
 
+#ifdef QM_X86
+namespace {
+// libxxhash returns with the upper halves of the AVX registers in use, and
+// every SSE instruction after that (the point checks, most of libc) then
+// runs several times slower until they are cleared.
+__attribute__((target("avx"))) void clear_upper_halves() { _mm256_zeroupper(); }
+const bool has_avx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+}  // namespace
+#endif
+
+std::array<uint8_t, check_bytes> detail::check_value(std::span<const uint8_t> bytes) {
+  std::array<uint8_t, check_bytes> check;
+  store_little(check.data(), uint64_t(XXH3_64bits(bytes.data(), bytes.size())));
+#ifdef QM_X86
+  if (has_avx) clear_upper_halves();
+#endif
+  return check;
+}
+
 result<std::vector<uint8_t>> write_signature(const signature_record &record) {
   try {
-    std::vector<uint8_t> out = write_sealed_part(record);
+    check_bounds(record);
+    const size_t size = header_bytes + covered_size(record) +
+                        (record.seal ? frame_bytes + 8 + record.seal->mac.size() : 0) + frame_bytes + check_bytes;
+    if (size > max_record_bytes) refuse_size(size);
+    std::vector<uint8_t> out;
+    out.reserve(size);
     byte_writer w(out);
+    w.bytes(magic);
+    w.u16(format_major);
+    w.u16(format_minor);
+    write_covered(w, record);
     if (record.seal) {
       section(w, tag_seal, [&] {
         w.u32(record.seal->digest_type);
@@ -216,14 +271,10 @@ result<std::vector<uint8_t>> write_signature(const signature_record &record) {
         w.bytes(record.seal->mac);
       });
     }
-    std::array<uint8_t, check_bytes> check{};
-    if (EVP_Digest(out.data(), out.size(), check.data(), nullptr, EVP_sha256(), nullptr) != 1)
-      refuse("SHA-256 of the check value failed");
+    const std::array<uint8_t, check_bytes> check = check_value(out);
     w.u16(tag_check);
     w.u32(uint32_t(check_bytes));
     w.bytes(check);
-    if (out.size() > max_record_bytes)
-      refuse("record of " + std::to_string(out.size()) + " bytes, more than " + std::to_string(max_record_bytes));
     return {std::move(out), {}};
   } catch (const refusal &e) {
     return result<std::vector<uint8_t>>::failure(e.what());
@@ -236,8 +287,11 @@ result<std::vector<uint8_t>> sealed_bytes(const signature_record &record) {
   try {
     // Not the header: a record a later minor version wrote stays sealed when
     // this one writes it back with its own version number.
-    std::vector<uint8_t> out = write_sealed_part(record);
-    out.erase(out.begin(), out.begin() + header_bytes);
+    check_bounds(record);
+    std::vector<uint8_t> out;
+    out.reserve(covered_size(record));
+    byte_writer w(out);
+    write_covered(w, record);
     return {std::move(out), {}};
   } catch (const refusal &e) {
     return result<std::vector<uint8_t>>::failure(e.what());

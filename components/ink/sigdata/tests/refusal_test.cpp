@@ -3,6 +3,9 @@
 // was; sections of a later version are skipped, kept and written back.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfloat>
+#include <cmath>
 #include <functional>
 
 #include "sigdata_testing.h"
@@ -49,9 +52,11 @@ const refusal_case refusals[] = {
     {"check_value_of_wrong_size", sample_record,
      [](bytes_t &b) {
        b.pop_back();
-       put_u32(b, find_section(b, 0xFFFF) + 2, 31);
+       put_u32(b, find_section(b, 0xFFFF) + 2, 7);
      },
-     false, "has 31 bytes, not 32"},
+     false, "has 7 bytes, not 8"},
+    {"check_value_of_this_version_in_a_1_0_record", sample_record, [](bytes_t &b) { put_u16(b, 6, 0); }, false,
+     "has 8 bytes, not 32"},
     {"section_out_of_order", sample_record, [](bytes_t &b) { put_u16(b, 8, 4); }, true,
      "section signer (0x0002) at offset 142 is out of order"},
     {"section_twice", sample_record, [](bytes_t &b) { put_u16(b, find_section(b, 3), 2); }, true,
@@ -214,6 +219,82 @@ TEST_P(refused_write, with_a_text_that_says_what) {
 INSTANTIATE_TEST_SUITE_P(records, refused_write, ::testing::ValuesIn(write_refusals),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Every value at the edge of a point's bounds, at every place of a stroke
+// (points are checked two at a time, so odd and even places and the last
+// one of an odd stroke differ): out of bounds is refused naming the point,
+// in bounds is written and read back bit for bit.
+struct point_value_case {
+  const char *name;
+  void (*put)(quillmere::ink::pen_point &);
+  const char *error;  // nullptr: in bounds
+};
+void PrintTo(const point_value_case &c, std::ostream *os) { *os << c.name; }
+
+const point_value_case point_values[] = {
+    {"x_infinite", [](quillmere::ink::pen_point &p) { p.x = -HUGE_VAL; }, "a coordinate is not a finite number"},
+    {"y_nan", [](quillmere::ink::pen_point &p) { p.y = std::nan(""); }, "a coordinate is not a finite number"},
+    {"y_negative_nan", [](quillmere::ink::pen_point &p) { p.y = -std::nan(""); }, "a coordinate is not a finite number"},
+    {"pressure_above_one", [](quillmere::ink::pen_point &p) { p.pressure = std::nextafter(1.0f, 2.0f); },
+     "pressure outside 0..1"},
+    {"pressure_negative", [](quillmere::ink::pen_point &p) { p.pressure = -1e-45f; }, "pressure outside 0..1"},
+    {"pressure_nan", [](quillmere::ink::pen_point &p) { p.pressure = std::nanf(""); }, "pressure outside 0..1"},
+    {"largest_coordinates", [](quillmere::ink::pen_point &p) { p.x = DBL_MAX, p.y = -DBL_MAX; }, nullptr},
+    {"smallest_coordinates", [](quillmere::ink::pen_point &p) { p.x = 5e-324, p.y = -0.0; }, nullptr},
+    {"pressure_negative_zero", [](quillmere::ink::pen_point &p) { p.pressure = -0.0f; }, nullptr},
+    {"pressure_one_and_the_largest_time", [](quillmere::ink::pen_point &p) { p.pressure = 1.0f, p.time_ms = UINT32_MAX; },
+     nullptr},
+};
+
+class point_value : public ::testing::TestWithParam<point_value_case> {};
+
+TEST_P(point_value, is_held_to_the_bounds_at_every_place_of_a_stroke) {
+  for (size_t length : {1, 2, 7, 8}) {
+    for (size_t at = 0; at < length; ++at) {
+      signature_record r;
+      r.ink.channels = quillmere::ink::channel_pressure | quillmere::ink::channel_time;
+      r.ink.strokes.resize(2);
+      for (size_t i = 0; i < length; ++i) r.ink.strokes[1].points.push_back({double(i), 2.0 * i, 0.5f, uint32_t(i)});
+      GetParam().put(r.ink.strokes[1].points[at]);
+      result<bytes_t> w = write_signature(r);
+      const std::string where = "stroke 1 point " + std::to_string(at) + ": ";
+      if (GetParam().error) {
+        ASSERT_FALSE(w.ok()) << length << " " << at;
+        EXPECT_NE(w.error.find(where + GetParam().error), std::string::npos) << w.error;
+        continue;
+      }
+      ASSERT_TRUE(w.ok()) << w.error;
+      result<signature_record> read = read_signature(*w.value);
+      ASSERT_TRUE(read.ok()) << read.error;
+      const auto &in = r.ink.strokes[1].points[at], &out = read.value->ink.strokes[1].points[at];
+      EXPECT_EQ(std::bit_cast<uint64_t>(out.x), std::bit_cast<uint64_t>(in.x));
+      EXPECT_EQ(std::bit_cast<uint64_t>(out.y), std::bit_cast<uint64_t>(in.y));
+      EXPECT_EQ(std::bit_cast<uint32_t>(out.pressure), std::bit_cast<uint32_t>(in.pressure));
+      EXPECT_EQ(out.time_ms, in.time_ms);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(points, point_value, ::testing::ValuesIn(point_values),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The reader holds stored points to the same bounds: a pressure out of
+// bounds in stored bytes (with a fresh check value) is refused at its point.
+TEST(refused, a_stored_point_out_of_bounds_at_every_place) {
+  for (size_t at = 0; at < 5; ++at) {
+    signature_record r;
+    r.ink.channels = quillmere::ink::channel_pressure | quillmere::ink::channel_time;
+    r.ink.strokes.resize(1);
+    for (size_t i = 0; i < 5; ++i) r.ink.strokes[0].points.push_back({1.0, 2.0, 0.5f, 0});
+    bytes_t bytes = written(r);
+    put_u32(bytes, payload_of(bytes, 1) + ink_first_pressure + 24 * at, 0x3F800001);  // just above 1.0f
+    refresh_check(bytes);
+    result<signature_record> read = read_signature(bytes);
+    ASSERT_FALSE(read.ok());
+    EXPECT_NE(read.error.find("stroke 0 point " + std::to_string(at) + ": pressure outside 0..1"), std::string::npos)
+        << read.error;
+  }
+}
+
 TEST(later_version, sections_it_added_are_skipped_kept_and_written_back) {
   const signature_record sample = sample_record();
   bytes_t bytes = written(sample);
@@ -227,7 +308,7 @@ TEST(later_version, sections_it_added_are_skipped_kept_and_written_back) {
   // Written back by this version: the same sections, so the same sealed bytes.
   const bytes_t again = written(*read.value);
   EXPECT_EQ(again.size(), bytes.size());
-  EXPECT_TRUE(std::equal(bytes.begin() + 8, bytes.end() - 32, again.begin() + 8));
+  EXPECT_TRUE(std::equal(bytes.begin() + 8, bytes.end() - 8, again.begin() + 8));
 }
 
 }  // namespace

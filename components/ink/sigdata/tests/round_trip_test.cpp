@@ -139,5 +139,18 @@ TEST(round_trip, pen_values_are_exact_to_the_bit) {
   }
 }
 
+// Read into the storage of another record (more strokes and points, or
+// fewer, with sections this one lacks): the record read is the same as a
+// fresh read gives, nothing of the other one left.
+TEST_P(round_trip, reads_the_same_into_a_recycled_record) {
+  const std::vector<uint8_t> bytes = written(GetParam().make());
+  const signature_record fresh = *read_signature(bytes).value;
+  for (signature_record other : {testing::sealed_sample_record(), many_strokes(), signature_record{}}) {
+    result<signature_record> read = read_signature(bytes, std::move(other));
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(*read.value, fresh);
+  }
+}
+
 }  // namespace
 }  // namespace quillmere::sigdata

@@ -1,6 +1,7 @@
 // The sample record and the byte surgery of the signature data suites.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <xxhash.h>
 
 #include <cstdint>
 
@@ -62,10 +63,20 @@ size_t find_section(const std::vector<uint8_t> &bytes, uint16_t tag) {
   return SIZE_MAX;
 }
 
+size_t check_size(const std::vector<uint8_t> &bytes) { return bytes.size() > 7 && bytes[6] == 0 && bytes[7] == 0 ? 32 : 8; }
+
 void refresh_check(std::vector<uint8_t> &bytes) {
   const size_t check = find_section(bytes, 0xFFFF);
   ASSERT_NE(check, SIZE_MAX);
-  ASSERT_EQ(EVP_Digest(bytes.data(), check, bytes.data() + check + 6, nullptr, EVP_sha256(), nullptr), 1);
+  ASSERT_LE(check + 6 + check_size(bytes), bytes.size());
+  uint8_t *value = bytes.data() + check + 6;
+  if (check_size(bytes) == 32) {
+    // Version 1.0: SHA-256.
+    ASSERT_EQ(EVP_Digest(bytes.data(), check, value, nullptr, EVP_sha256(), nullptr), 1);
+  } else {
+    const XXH64_hash_t h = XXH3_64bits(bytes.data(), check);
+    for (int i = 0; i < 8; ++i) value[i] = uint8_t(h >> (8 * i));
+  }
 }
 
 void put_u16(std::vector<uint8_t> &bytes, size_t at, uint16_t v) {

@@ -1,7 +1,7 @@
 // The stored samples: bytes of each version checked into the tree. Every
 // later version must read them as the same records; the writer writes the
 // sample of its own version byte for byte, and an older one again with only
-// its version number (and so its check value) made this writer's.
+// its version number and its check value made this writer's.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -42,14 +42,38 @@ TEST_P(stored_sample, reads_as_its_record) {
 TEST_P(stored_sample, is_written_again_but_for_the_version) {
   const std::vector<uint8_t> file = stored(GetParam().file);
   const std::vector<uint8_t> again = testing::written(GetParam().record());
-  ASSERT_EQ(again.size(), file.size());
   if (GetParam().minor == format_minor) {
     EXPECT_EQ(again, file);
   } else {
-    // Bytes 6 and 7 are the minor version; the check value covers them.
+    // Bytes 6 and 7 are the minor version; the check value (its kind
+    // changed with 1.1) covers them. Everything between is the same.
+    const size_t old_check = testing::check_size(file), new_check = testing::check_size(again);
+    ASSERT_EQ(again.size() - new_check, file.size() - old_check);
     EXPECT_TRUE(std::equal(file.begin(), file.begin() + 6, again.begin()));
-    EXPECT_TRUE(std::equal(file.begin() + 8, file.end() - 32, again.begin() + 8));
+    EXPECT_TRUE(std::equal(file.begin() + 8, file.end() - std::ptrdiff_t(old_check) - 6, again.begin() + 8));
   }
+}
+
+// Each version's check value is checked: the 1.0 sample's SHA-256, the
+// XXH3-64 of later ones.
+TEST_P(stored_sample, fails_its_check_when_a_byte_changes) {
+  std::vector<uint8_t> file = stored(GetParam().file);
+  file[testing::find_section(file, 2) + 20] ^= 1;  // in the signer's name
+  result<signature_record> read = read_signature(file);
+  ASSERT_FALSE(read.ok());
+  EXPECT_NE(read.error.find("does not match: the data were altered or damaged"), std::string::npos) << read.error;
+}
+
+// What a seal covers is found in the stored bytes as they are, the same
+// bytes as the record read gives when written again.
+TEST_P(stored_sample, sealed_part_is_what_the_record_gives) {
+  const std::vector<uint8_t> file = stored(GetParam().file);
+  result<std::span<const uint8_t>> part = sealed_part(file);
+  ASSERT_TRUE(part.ok()) << part.error;
+  result<std::vector<uint8_t>> covered = sealed_bytes(GetParam().record());
+  ASSERT_TRUE(covered.ok()) << covered.error;
+  EXPECT_TRUE(std::equal(part.value->begin(), part.value->end(), covered.value->begin(), covered.value->end()));
+  EXPECT_EQ(part.value->data(), file.data() + 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(samples, stored_sample, ::testing::ValuesIn(samples),

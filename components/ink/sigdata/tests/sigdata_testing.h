@@ -19,6 +19,10 @@ size_t find_section(const std::vector<uint8_t> &bytes, uint16_t tag);
 // The offset of the section's payload.
 inline size_t payload_of(const std::vector<uint8_t> &bytes, uint16_t tag) { return find_section(bytes, tag) + 6; }
 
+// The bytes of the check value of a record of this version: 32 (SHA-256)
+// in 1.0, 8 (XXH3-64) since.
+size_t check_size(const std::vector<uint8_t> &bytes);
+
 // Recomputes the check value after bytes were altered, so the reader gets
 // past it to what the test is about.
 void refresh_check(std::vector<uint8_t> &bytes);
