@@ -95,7 +95,15 @@ public final class WizardDemo {
             }, "waiting for the pad");
             waiter.start();
             System.out.println("Pen input replayed onto the pad; \"" + waiter.getName() + "\" waits in processEvents:");
-            wizard.setProperty("PenInput", penInput);
+            try {
+                wizard.setProperty("PenInput", penInput);
+            } catch (Exception refused) {
+                System.out.println("  the pad refuses the pen input: " + refused.getMessage());
+                wizard.endProcessEvents();
+                waiter.join();
+                unexpected++;
+                return;
+            }
             waiter.join(TimeUnit.SECONDS.toMillis(PATIENCE_SECONDS));
             if (waiter.isAlive()) {
                 System.out.println("  no answer from the pad within " + PATIENCE_SECONDS + " s");
@@ -107,9 +115,14 @@ public final class WizardDemo {
             write(folder.resolve("wizard-screen-after.png"), (byte[]) wizard.getProperty("ScreenImage"),
                     "the screen with the ink");
 
+            if (cancelled) {
+                System.out.println("The signer cancelled: nothing is verified");
+                unexpected++;
+                return;
+            }
             Object data = wizard.getObjectState("sig");
             if (!(data instanceof byte[])) {
-                System.out.println("The signature box holds no signature (" + (cancelled ? "cancelled" : "nothing written") + ")");
+                System.out.println("The signature box holds no signature");
                 unexpected++;
                 return;
             }
