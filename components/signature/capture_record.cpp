@@ -92,11 +92,17 @@ int64_t now_ms() {
 
 }  // namespace
 
+HRESULT captured_texts(const capture_arguments &arguments, std::u16string &who, std::u16string &why,
+                       const capture_reporter &reporter) {
+  const record_completion completion(reporter);
+  if (HRESULT hr = completion.text(arguments.who, who, u"who"); FAILED(hr)) return hr;
+  return completion.text(arguments.why, why, u"why");
+}
+
 HRESULT store_captured_signature(ISigCtl *control, const capture_arguments &arguments,
                                  sigdata::signature_record record, const capture_reporter &reporter) {
   const record_completion completion(reporter);
-  if (HRESULT hr = completion.text(arguments.who, record.who, u"who"); FAILED(hr)) return hr;
-  if (HRESULT hr = completion.text(arguments.why, record.why, u"why"); FAILED(hr)) return hr;
+  if (HRESULT hr = captured_texts(arguments, record.who, record.why, reporter); FAILED(hr)) return hr;
   record.captured_at_ms = now_ms();
   record.application = u"QmSig 3.3.0";
   if (HRESULT hr = completion.bind(arguments.hash, record); FAILED(hr)) return hr;

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <string>
 #include <string_view>
 
 #include "quillmere/com/sigctl.h"
@@ -29,6 +30,11 @@ struct capture_arguments {
   const VARIANT &hash;
   const VARIANT &key;
 };
+
+// Who and why as texts (empty for none), or the error a store would give
+// for them: a capture on screen shows them before anything is written.
+HRESULT captured_texts(const capture_arguments &arguments, std::u16string &who, std::u16string &why,
+                       const capture_reporter &reporter);
 
 // Completes the record (its ink and what the capture adds of its own are
 // in it already) and stores it in the control; the control keeps what it

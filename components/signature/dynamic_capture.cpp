@@ -1,8 +1,9 @@
 // The DynamicCapture class: one signature capture. It keeps its timeout and
 // its pen input (the named property "PenInput": an InkML document that a
-// capture takes its strokes from), and captures from it: the new signature,
-// bound to a Hash's data and sealed with a Key when given, goes into the
-// control.
+// capture takes its strokes from), and captures from it, or, without pen
+// input and with a display, from a person signing in the capture window: the
+// new signature, bound to a Hash's data and sealed with a Key when given,
+// goes into the control.
 #include <string>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "inkml.h"
 #include "quillmere/com/dynamic_capture.h"
 #include "quillmere/com/sigctl.h"
+#include "screen_capture.h"
 #include "signature_data.h"
 
 namespace quillmere::components::signature {
@@ -49,14 +51,18 @@ class dynamic_capture final : public automation_object<dynamic_capture, IDynamic
   // A capture from the pen input: 0 captured (a new signature in the
   // control, with who, why, the time and the pad's facts, bound to the
   // Hash's current data and sealed with the Key when they are given); 2 the
-  // pen input has no points; 100 no pad: no pen input and no other way to
-  // get any here (a signature is never invented).
+  // pen input has no points; 100 no pad: no pen input and no display to
+  // open the capture window on (a signature is never invented).
   STDMETHODIMP Capture(ISigCtl *control, VARIANT who, VARIANT why, VARIANT hash, VARIANT key, LONG *status) override {
     if (!status) return fail(E_POINTER, IID_IDynamicCapture, u"Capture: the out pointer is null");
     *status = capture_no_pad;
     if (!control) return fail(E_INVALIDARG, IID_IDynamicCapture, u"Capture: no signature control was given");
     const std::u16string pen_input = state_.lock()->pen_input;
-    if (pen_input.empty()) return S_OK;
+    if (pen_input.empty()) {
+      if (!screen_capture_possible()) return S_OK;
+      return capture_on_screen(control, {who, why, hash, key}, state_.lock()->timeout, status,
+                               {IID_IDynamicCapture, source});
+    }
     auto ink = quillmere::ink::read_inkml(utf8_of(pen_input));
     if (!ink) return fail(E_INVALIDARG, IID_IDynamicCapture, u"Capture: the pen input is not InkML: " + utf16_of(ink.error));
     if (ink.value->point_count() == 0) {
