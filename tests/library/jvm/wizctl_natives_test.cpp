@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <regex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "quillmere/jni/local_ref.h"
 #include "support/case_names.h"
 #include "support/jvm.h"
+#include "support/thread_trace.h"
 
 extern "C" {
 JNIEXPORT void JNICALL Java_com_quillmere_signature_WizCtl_setFont(JNIEnv *env, jobject self, jobject descriptor);
@@ -434,6 +436,78 @@ TEST_F(WizCtlNatives, SetFontOnAClosedControlRaisesBeforeReadingTheDescriptor) {
   EXPECT_EQ(take_exception_message(env_), closed_message);
   set_handle(env_, object_.get(), handle);
   EXPECT_EQ(font_log(), std::vector<std::string>{});
+}
+
+// The trace of this thread while the natives run: each record reduced to its
+// kind and function, a return value with its text.
+class WizCtlTraces : public WizCtlNatives {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(trace_.start("wizctl-traces.log"));
+    WizCtlNatives::SetUp();
+  }
+  void TearDown() override {
+    WizCtlNatives::TearDown();
+    trace_.stop();
+  }
+  // This thread's records of vkj_wizctl.cpp from the first of `first` on.
+  std::vector<std::string> records(const std::string &first) {
+    static const std::regex record(R"(^\s*(=>|RET:)\[[^\]]*vkj_wizctl\.cpp@\s*\d+\] (\w+)\(\) -- (.*)$)");
+    std::vector<std::string> seen;
+    for (const std::string &body : trace_.lines()) {
+      std::smatch m;
+      const size_t text = body.find_first_not_of(' ');
+      if (std::regex_match(body, m, record)) {
+        if (seen.empty() && m[2].str() != first) continue;
+        seen.push_back(m[1].str() + " " + m[2].str() + (m[1] == "RET:" ? " " + m[3].str() : ""));
+      } else if (!seen.empty() && text != std::string::npos && body.substr(text) == "<=") {
+        seen.push_back("<=");
+      }
+    }
+    return seen;
+  }
+
+  thread_trace trace_;
+};
+
+TEST_F(WizCtlTraces, EveryNativeButPaintWritesEntryAndExitAndTheReadsTheirResult) {
+  spy::answer([](wizctl_calls &c) {
+    c.width = 640;
+    c.height = 480;
+    c.zoom = 1.5f;
+    c.flag = -1;
+  });
+  const std::string p = "Java_com_quillmere_signature_WizCtl_";
+  const auto fine = [&] { return !env_->ExceptionCheck(); };
+  for (const char *name : {"padWidth", "padHeight"}) {
+    env_->CallIntMethod(object_.get(), method_of(env_, object_.get(), name, "()I"));
+    ASSERT_TRUE(fine()) << take_exception_message(env_);
+  }
+  env_->CallFloatMethod(object_.get(), method_of(env_, object_.get(), "zoom", "()F"));
+  ASSERT_TRUE(fine()) << take_exception_message(env_);
+  for (const char *name : {"inkingPad", "padConnect"}) {
+    env_->CallBooleanMethod(object_.get(), method_of(env_, object_.get(), name, "()Z"));
+    ASSERT_TRUE(fine()) << take_exception_message(env_);
+  }
+  for (const char *name : {"paint", "display", "padDisconnect"}) {
+    call_void(object_.get(), name);
+    ASSERT_TRUE(fine()) << take_exception_message(env_);
+  }
+  set_handle(env_, object_.get(), 0);
+  call_void(object_.get(), "display");  // closed: the exit record still comes
+  EXPECT_EQ(take_exception_message(env_), closed_message);
+
+  const std::vector<std::string> expected = {
+      "=> " + p + "padWidth", "RET: " + p + "padWidth 640", "<=",
+      "=> " + p + "padHeight", "RET: " + p + "padHeight 480", "<=",
+      "=> " + p + "zoom__", "RET: " + p + "zoom__ 1.5", "<=",
+      "=> " + p + "inkingPad", "RET: " + p + "inkingPad 1", "<=",
+      "=> " + p + "padConnect", "RET: " + p + "padConnect 1", "<=",
+      "=> " + p + "display", "<=",
+      "=> " + p + "padDisconnect", "<=",
+      "=> " + p + "display", "<=",
+  };
+  EXPECT_EQ(records(p + "padWidth"), expected);
 }
 
 }  // namespace
