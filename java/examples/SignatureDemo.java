@@ -23,13 +23,9 @@ import java.util.Locale;
 public final class SignatureDemo {
     private static final String DOCUMENT = "Purchase order 4711: 12 oak chairs, 1,440.00 EUR, due 31 January";
     private static final String[] CAPTURE_STATUS = {"captured", "cancelled", "no pen input"};
-    private static final String[] SIGNED_DATA = {"the document is the signed one", "no signature",
-        "the document differs", "no document bound", "another hash type"};
-    private static final String[] INTEGRITY = {"intact and sealed with this key", "no signature", "altered",
-        "sealed with another key", "not sealed"};
 
-    /** How many checks answered otherwise than for a sound signature; the exit status tells. */
-    private static int unexpected;
+    /** The answers printed; those not of a sound signature make the exit status. */
+    private static final VerificationReport REPORT = new VerificationReport();
 
     private SignatureDemo() {
     }
@@ -45,10 +41,7 @@ public final class SignatureDemo {
         String penInput = args.length > 1 ? Files.readString(Path.of(args[1]), StandardCharsets.UTF_8) : sampleInk();
         Files.createDirectories(folder);
         sign(folder, penInput);
-        if (unexpected > 0) {
-            System.out.println(unexpected + " answers were not those of a sound signature");
-            System.exit(1);
-        }
+        REPORT.exitOnUnexpected();
     }
 
     /** Captures, binds, seals, verifies and renders; the images go to {@code folder}. */
@@ -65,25 +58,15 @@ public final class SignatureDemo {
             int status = capture.capture(control, "Jane Doe", "Approval of the purchase order", document, key);
             System.out.println("Capture from InkML pen input: status " + status + " (" + statusText(status) + ")");
             if (status != 0) {
-                unexpected++;
+                REPORT.unexpected();
                 return;
             }
 
             try (SigObj signature = control.signature()) {
-                System.out.println("  signed by " + signature.who() + ", " + signature.why());
-                System.out.println("  at " + signature.when(0).toInstant() + " (UTC), on \"" + signature.additionalData(0)
-                        + "\", " + signature.additionalData(4) + " strokes, " + signature.additionalData(3) + " points");
+                REPORT.signer(signature);
                 System.out.println("  signature data: " + signature.sigData().length + " bytes");
 
-                System.out.println("Verification:");
-                report("  checkSignedData(document)", signature.checkSignedData(document), 0, SIGNED_DATA);
-                report("  checkIntegrity(key)      ", signature.checkIntegrity(key), 0, INTEGRITY);
-                try (Hash altered = new Hash(); Key stranger = new Key()) {
-                    altered.add(DOCUMENT.replace("1,440.00", "14,400.00"));
-                    stranger.set(Key._sha256());
-                    report("  an altered document      ", signature.checkSignedData(altered), 2, SIGNED_DATA);
-                    report("  another key              ", signature.checkIntegrity(stranger), 3, INTEGRITY);
-                }
+                REPORT.verify(signature, document, key, DOCUMENT);
 
                 System.out.println("Images in " + folder.toAbsolutePath() + ":");
                 int flags = SigObj._outputFilename() | SigObj._color24BPP() | SigObj._colorAntiAlias()
@@ -108,10 +91,10 @@ public final class SignatureDemo {
                     System.out.println("The signature read back from signature.jpg: readEncodedBitmap " + read
                             + ", signed by " + fromImage.who());
                     if (read != 0) {
-                        unexpected++;
+                        REPORT.unexpected();
                     }
-                    report("  checkIntegrity(key)      ", fromImage.checkIntegrity(key), 0, INTEGRITY);
-                    report("  checkSignedData(document)", fromImage.checkSignedData(document), 0, SIGNED_DATA);
+                    REPORT.integrity("  checkIntegrity(key)      ", fromImage.checkIntegrity(key), 0);
+                    REPORT.signedData("  checkSignedData(document)", fromImage.checkSignedData(document), 0);
                 }
             }
         }
@@ -122,15 +105,6 @@ public final class SignatureDemo {
             return "no pad";
         }
         return status >= 0 && status < CAPTURE_STATUS.length ? CAPTURE_STATUS[status] : "unknown";
-    }
-
-    /** Prints a check's code and its meaning, and counts it as unexpected when it is not {@code sound}. */
-    private static void report(String what, int code, int sound, String[] meanings) {
-        String meaning = code >= 0 && code < meanings.length ? meanings[code] : "unknown";
-        System.out.println(what + " = " + code + " (" + meaning + ")" + (code == sound ? "" : "  <- unexpected"));
-        if (code != sound) {
-            unexpected++;
-        }
     }
 
     /** {@code out} beside the folder of this program's jar: in the build tree, {@code <build>/out}. */

@@ -30,14 +30,10 @@ public final class WizardDemo {
     private static final String DOCUMENT = "Purchase order 4711: 12 oak chairs, 1,440.00 EUR, due 31 January";
     private static final String SIGNER = "Jane Doe";
     private static final String REASON = "Approval of the purchase order";
-    private static final String[] SIGNED_DATA = {"the document is the signed one", "no signature",
-        "the document differs", "no document bound", "another hash type"};
-    private static final String[] INTEGRITY = {"intact and sealed with this key", "no signature", "altered",
-        "sealed with another key", "not sealed"};
     private static final long PATIENCE_SECONDS = 30;
 
-    /** How many answers were not those of a sound signature; the exit status tells. */
-    private static int unexpected;
+    /** The answers printed; those not of a sound signature make the exit status. */
+    private static final VerificationReport REPORT = new VerificationReport();
 
     /** Whether the signer tapped Cancel. */
     private static volatile boolean cancelled;
@@ -56,10 +52,7 @@ public final class WizardDemo {
         String penInput = args.length > 1 ? Files.readString(Path.of(args[1]), StandardCharsets.UTF_8) : shippedInk();
         Files.createDirectories(folder);
         sign(folder, penInput);
-        if (unexpected > 0) {
-            System.out.println(unexpected + " answers were not those of a sound signature");
-            System.exit(1);
-        }
+        REPORT.exitOnUnexpected();
     }
 
     private static void sign(Path folder, String penInput) throws Exception {
@@ -72,7 +65,7 @@ public final class WizardDemo {
 
             if (!wizard.padConnect()) {
                 System.out.println("The pad does not connect");
-                unexpected++;
+                REPORT.unexpected();
                 return;
             }
             System.out.println("Pad: " + wizard.padWidth() + " x " + wizard.padHeight() + " pixels");
@@ -90,7 +83,7 @@ public final class WizardDemo {
                     System.out.println("  processEvents returned on \"" + Thread.currentThread().getName() + "\"");
                 } catch (Exception e) {
                     System.out.println("  processEvents failed: " + e.getMessage());
-                    unexpected++;
+                    REPORT.unexpected();
                 }
             }, "waiting for the pad");
             waiter.start();
@@ -101,7 +94,7 @@ public final class WizardDemo {
                 System.out.println("  the pad refuses the pen input: " + refused.getMessage());
                 wizard.endProcessEvents();
                 waiter.join();
-                unexpected++;
+                REPORT.unexpected();
                 return;
             }
             waiter.join(TimeUnit.SECONDS.toMillis(PATIENCE_SECONDS));
@@ -109,7 +102,7 @@ public final class WizardDemo {
                 System.out.println("  no answer from the pad within " + PATIENCE_SECONDS + " s");
                 wizard.endProcessEvents();
                 waiter.join();
-                unexpected++;
+                REPORT.unexpected();
                 return;
             }
             write(folder.resolve("wizard-screen-after.png"), (byte[]) wizard.getProperty("ScreenImage"),
@@ -117,13 +110,13 @@ public final class WizardDemo {
 
             if (cancelled) {
                 System.out.println("The signer cancelled: nothing is verified");
-                unexpected++;
+                REPORT.unexpected();
                 return;
             }
             Object data = wizard.getObjectState("sig");
             if (!(data instanceof byte[])) {
                 System.out.println("The signature box holds no signature");
-                unexpected++;
+                REPORT.unexpected();
                 return;
             }
             verify(folder, (byte[]) data, document, key);
@@ -193,18 +186,8 @@ public final class WizardDemo {
         try (SigObj signature = new SigObj()) {
             signature.sigData(data);
             System.out.println("The signature from the box: " + data.length + " bytes of signature data");
-            System.out.println("  signed by " + signature.who() + ", " + signature.why());
-            System.out.println("  at " + signature.when(0).toInstant() + " (UTC), on \"" + signature.additionalData(0)
-                    + "\", " + signature.additionalData(4) + " strokes, " + signature.additionalData(3) + " points");
-            System.out.println("Verification:");
-            report("  checkSignedData(document)", signature.checkSignedData(document), 0, SIGNED_DATA);
-            report("  checkIntegrity(key)      ", signature.checkIntegrity(key), 0, INTEGRITY);
-            try (Hash altered = new Hash(); Key stranger = new Key()) {
-                altered.add(DOCUMENT.replace("1,440.00", "14,400.00"));
-                stranger.set(Key._sha256());
-                report("  an altered document      ", signature.checkSignedData(altered), 2, SIGNED_DATA);
-                report("  another key              ", signature.checkIntegrity(stranger), 3, INTEGRITY);
-            }
+            REPORT.signer(signature);
+            REPORT.verify(signature, document, key, DOCUMENT);
             byte[] png = (byte[]) signature.renderBitmap(null, 600, 300, "image/png", 3.0f, 0x1a237e, 0xffffff, 12.0f,
                     12.0f, SigObj._outputBinary() | SigObj._color24BPP() | SigObj._colorAntiAlias() | SigObj._encodeData());
             write(folder.resolve("wizard-signature.png"), png, "the signature, 600 x 300, its data inside");
@@ -214,20 +197,11 @@ public final class WizardDemo {
     private static void write(Path file, byte[] png, String what) throws IOException {
         if (png == null) {
             System.out.println("  no picture for " + file.getFileName());
-            unexpected++;
+            REPORT.unexpected();
             return;
         }
         Files.write(file, png);
         System.out.printf("  %-26s %7d bytes: %s%n", file.toAbsolutePath(), png.length, what);
-    }
-
-    /** Prints a check's code and its meaning, and counts it as unexpected when it is not {@code sound}. */
-    private static void report(String what, int code, int sound, String[] meanings) {
-        String meaning = code >= 0 && code < meanings.length ? meanings[code] : "unknown";
-        System.out.println(what + " = " + code + " (" + meaning + ")" + (code == sound ? "" : "  <- unexpected"));
-        if (code != sound) {
-            unexpected++;
-        }
     }
 
     /** {@code out/wizard} beside the folder of this program's jar: in the build tree, {@code <build>/out/wizard}. */

@@ -8,6 +8,7 @@
 #include "support/apartment.h"
 #include "support/jvm.h"
 #include "support/raw_spy.h"
+#include "support/spy_object.h"
 #include "support/variant_copy.h"
 
 using namespace QmSigCOMLib;
@@ -54,16 +55,7 @@ capture_record &capture_spy_record() {
 namespace {
 
 // Sets the error object of `failure`, which it answers. Lock held.
-HRESULT fail(capture_record &r, HRESULT failure) {
-  com_ptr<ICreateErrorInfo> create;
-  if (SUCCEEDED(CreateErrorInfo(create.put()))) {
-    create->SetDescription(const_cast<LPOLESTR>(reinterpret_cast<LPCOLESTR>(r.failure_description.c_str())));
-    com_ptr<IErrorInfo> info;
-    create->QueryInterface(IID_IErrorInfo, info.put_void());
-    SetErrorInfo(0, info.get());
-  }
-  return failure;
-}
+HRESULT fail(capture_record &r, HRESULT failure) { return fail_with_error_object(failure, r.failure_description); }
 
 std::optional<std::u16string> text_of(BSTR b) {
   if (!b) return std::nullopt;

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "jvm/call_outcome.h"
 #include "jvm/inputobj_spy.h"
+#include "jvm/spy_suite.h"
 #include "quillmere/com/input_obj.h"
 #include "support/case_names.h"
 #include "support/jvm.h"
@@ -27,17 +27,6 @@ namespace {
 
 constexpr const char *inputobj_class = "com/quillmere/signature/WizCtl$InputObj";
 
-VARIANT byte_variant(const std::vector<unsigned char> &b) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_ARRAY | VT_UI1;
-  V_ARRAY(&v) = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(b.size()));
-  void *data = nullptr;
-  SafeArrayAccessData(V_ARRAY(&v), &data);
-  if (!b.empty()) std::memcpy(data, b.data(), b.size());
-  SafeArrayUnaccessData(V_ARRAY(&v));
-  return v;
-}
 VARIANT square_variant() {
   VARIANT v;
   VariantInit(&v);
@@ -53,13 +42,6 @@ VARIANT vector_of(VARTYPE element) {
   V_ARRAY(&v) = SafeArrayCreateVector(element, 0, 2);
   return v;
 }
-VARIANT text_variant(const char16_t *t) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_BSTR;
-  V_BSTR(&v) = SysAllocString(reinterpret_cast<const OLECHAR *>(t));
-  return v;
-}
 VARIANT long_variant(LONG n) {
   VARIANT v;
   VariantInit(&v);
@@ -68,42 +50,15 @@ VARIANT long_variant(LONG n) {
   return v;
 }
 
-void answer(const std::function<void(inputobj_calls &)> &set) {
-  std::lock_guard<std::mutex> guard(inputobj_spy_calls().lock);
-  set(inputobj_spy_calls());
-}
-void answer_data(VARIANT v) {
-  answer([&](inputobj_calls &c) {
-    VariantClear(&c.data);
-    c.data = v;  // taken over
-  });
-}
+// The answers the spy gives and the lines it wrote.
+using spy = spy_record<inputobj_calls, inputobj_spy_calls>;
+constexpr auto &answer = spy::answer;
+constexpr auto &peer_log = spy::log;
+void answer_data(VARIANT v) { spy::answer_variant(&inputobj_calls::data, v); }
 
-std::vector<std::string> peer_log() {
-  std::lock_guard<std::mutex> guard(inputobj_spy_calls().lock);
-  return inputobj_spy_calls().log;
-}
-
-class InputObjNatives : public ::testing::Test {
+class InputObjNatives : public spy_peer_test<spy, put_inputobj_spy_in_place> {
  protected:
-  static void SetUpTestSuite() { put_inputobj_spy_in_place(); }
-  void SetUp() override {
-    env_ = jni();
-    inputobj_spy_calls().reset();
-    input_ = new_object(env_, inputobj_class, "()V");
-    ASSERT_TRUE(input_) << take_exception_message(env_);
-  }
-  void TearDown() override {
-    close(input_.get());
-    inputobj_spy_calls().reset();
-  }
-  void close(jobject o) {
-    env_->CallVoidMethod(o, method_of(env_, o, "close", "()V"));
-    EXPECT_FALSE(env_->ExceptionCheck()) << take_exception_message(env_);
-  }
-
-  JNIEnv *env_ = nullptr;
-  local_ref<jobject> input_;
+  InputObjNatives() : spy_peer_test(inputobj_class) {}
 };
 
 // Every native on the peer, and what the peer receives.
@@ -152,12 +107,12 @@ class EveryNative : public InputObjNatives, public ::testing::WithParamInterface
 class ArgumentEdge : public InputObjNatives, public ::testing::WithParamInterface<native_row> {};
 
 TEST_P(EveryNative, HandsThePeerItsValues) {
-  EXPECT_EQ(call(env_, input_.get(), GetParam().native).exception, "");
+  EXPECT_EQ(call(env_, object_.get(), GetParam().native).exception, "");
   EXPECT_EQ(peer_log(), std::vector<std::string>{GetParam().peer_line});
 }
 
 TEST_P(ArgumentEdge, ReachesThePeerAsItIs) {
-  EXPECT_EQ(call(env_, input_.get(), GetParam().native).exception, "");
+  EXPECT_EQ(call(env_, object_.get(), GetParam().native).exception, "");
   EXPECT_EQ(peer_log(), std::vector<std::string>{GetParam().peer_line});
 }
 
@@ -166,14 +121,14 @@ TEST_P(EveryNative, RaisesThePeersFailureWithItsDescription) {
     c.failure = E_ACCESSDENIED;
     c.failure_description = u"Text: the input is encrypted; read Data";
   });
-  EXPECT_EQ(call(env_, input_.get(), GetParam().native).exception,
+  EXPECT_EQ(call(env_, object_.get(), GetParam().native).exception,
             "COM error: [0x80070005] Access is denied.\r\nText: the input is encrypted; read Data");
   EXPECT_EQ(peer_log(), std::vector<std::string>{GetParam().peer_line});
 }
 
 TEST_P(EveryNative, OnAClosedObjectLeavesThePeerUntouched) {
-  close(input_.get());
-  EXPECT_EQ(call(env_, input_.get(), GetParam().native).exception, "std::exception - Attempt to use closed object");
+  close(object_.get());
+  EXPECT_EQ(call(env_, object_.get(), GetParam().native).exception, "std::exception - Attempt to use closed object");
   EXPECT_EQ(peer_log(), std::vector<std::string>{});
 }
 
@@ -225,7 +180,7 @@ class PeerAnswer : public InputObjNatives, public ::testing::WithParamInterface<
 
 TEST_P(PeerAnswer, BecomesItsJavaValue) {
   GetParam().set_answer();
-  EXPECT_EQ(call(env_, input_.get(), GetParam().native), GetParam().expected);
+  EXPECT_EQ(call(env_, object_.get(), GetParam().native), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, PeerAnswer, ::testing::ValuesIn(results), case_name<result_row>);
@@ -284,15 +239,15 @@ TEST_P(DefaultResult, IsZeroOrNullWhenThePeerRefuses) {
     c.failure = E_FAIL;
     c.failure_description = u"refused";
   });
-  EXPECT_EQ(GetParam().read(env_, input_.get()), 0);
+  EXPECT_EQ(GetParam().read(env_, object_.get()), 0);
   EXPECT_EQ(take_exception_message(env_), "COM error: [0x80004005] Unspecified error\r\nrefused");
   EXPECT_EQ(peer_log().size(), 1u);
 }
 
 TEST_P(DefaultResult, IsZeroOrNullOnAClosedObject) {
   answer_everything();
-  close(input_.get());
-  EXPECT_EQ(GetParam().read(env_, input_.get()), 0);
+  close(object_.get());
+  EXPECT_EQ(GetParam().read(env_, object_.get()), 0);
   EXPECT_EQ(take_exception_message(env_), "std::exception - Attempt to use closed object");
   EXPECT_EQ(peer_log().size(), 0u);
 }
@@ -300,9 +255,9 @@ TEST_P(DefaultResult, IsZeroOrNullOnAClosedObject) {
 INSTANTIATE_TEST_SUITE_P(Failures, DefaultResult, ::testing::ValuesIn(defaults), case_name<default_row>);
 
 TEST_F(InputObjNatives, ClosingTwiceAndFinalizingAfterCloseAreQuiet) {
-  close(input_.get());
-  close(input_.get());
-  env_->CallVoidMethod(input_.get(), method_of(env_, input_.get(), "finalize", "()V"));
+  close(object_.get());
+  close(object_.get());
+  env_->CallVoidMethod(object_.get(), method_of(env_, object_.get(), "finalize", "()V"));
   EXPECT_FALSE(env_->ExceptionCheck()) << take_exception_message(env_);
   EXPECT_EQ(peer_log(), std::vector<std::string>{});
 }

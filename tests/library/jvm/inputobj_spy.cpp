@@ -5,15 +5,10 @@
 
 #include "jvm/call_outcome.h"
 #include "quillmere/com/input_obj.h"
-#include "quillmere/jni/com_ptr.h"
-#include "quillmere/jni/sta_thread.h"
-#include "support/apartment.h"
-#include "support/com_object.h"
-#include "support/jvm.h"
+#include "support/spy_object.h"
 #include "support/variant_copy.h"
 
 using namespace QmWizCOMLib;
-using quillmere::jni::com_ptr;
 
 namespace qmvk_test {
 
@@ -62,29 +57,14 @@ std::string variant_of(const VARIANT &v) {
 }
 
 // Every operation writes its line, then fails as the suite asks or answers.
-class inputobj_spy final : public com_object<IInputObj, ISupportErrorInfo> {
+class inputobj_spy final : public spy_object<IInputObj> {
  public:
-  STDMETHODIMP GetTypeInfoCount(UINT *count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo **info) override {
-    if (info) *info = nullptr;
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
-  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *, UINT *) override { return E_NOTIMPL; }
-  STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override { return IsEqualIID(iid, IID_IInputObj) ? S_OK : S_FALSE; }
-
   STDMETHODIMP get_MinLength(SHORT *length) override { return answer("get_MinLength", {}, [&] { *length = calls().length; }); }
   STDMETHODIMP put_MinLength(SHORT length) override { return answer("put_MinLength", {bits_of(length)}); }
   STDMETHODIMP get_MaxLength(SHORT *length) override { return answer("get_MaxLength", {}, [&] { *length = calls().length; }); }
   STDMETHODIMP put_MaxLength(SHORT length) override { return answer("put_MaxLength", {bits_of(length)}); }
   STDMETHODIMP get_Text(BSTR *text) override {
-    return answer("get_Text", {}, [&] {
-      const auto &t = calls().text;
-      *text = t ? SysAllocStringLen(reinterpret_cast<const OLECHAR *>(t->data()), static_cast<UINT>(t->size())) : nullptr;
-    });
+    return answer("get_Text", {}, [&] { *text = calls().text ? new_bstr(*calls().text) : nullptr; });
   }
   STDMETHODIMP get_Data(VARIANT *data) override { return answer("get_Data", {}, [&] { *data = copy_of(calls().data); }); }
   STDMETHODIMP get_EncryptionType(LONG *type) override {
@@ -102,49 +82,14 @@ class inputobj_spy final : public com_object<IInputObj, ISupportErrorInfo> {
 
   template <class Fill = void (*)()>
   HRESULT answer(const char *operation, std::initializer_list<std::string> arguments, Fill fill = [] {}) {
-    std::string line = std::string(operation) + "(";
-    for (const std::string &argument : arguments) line += (line.back() == '(' ? "" : ", ") + argument;
-    std::lock_guard<std::mutex> guard(calls().lock);
-    calls().log.push_back(line + ")");
-    if (FAILED(calls().failure)) {
-      com_ptr<ICreateErrorInfo> create;
-      if (SUCCEEDED(CreateErrorInfo(create.put()))) {
-        create->SetDescription(const_cast<LPOLESTR>(reinterpret_cast<LPCOLESTR>(calls().failure_description.c_str())));
-        com_ptr<IErrorInfo> info;
-        create->QueryInterface(IID_IErrorInfo, info.put_void());
-        SetErrorInfo(0, info.get());
-      }
-      return calls().failure;
-    }
-    fill();
-    return S_OK;
+    return note_call(calls(), call_line(operation, arguments), fill);
   }
-};
-
-class inputobj_spy_factory final : public com_object<IClassFactory> {
- public:
-  STDMETHODIMP CreateInstance(IUnknown *outer, REFIID iid, void **out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    auto spy = make<inputobj_spy>();
-    return spy->QueryInterface(iid, out);
-  }
-  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
 };
 
 }  // namespace
 
 void put_inputobj_spy_in_place() {
-  // The proxies of the wizard interfaces come with the wizard library.
-  static const HMODULE wizard_library = LoadLibraryW(reinterpret_cast<LPCWSTR>(QMVK_TEST_WIZARD_LIBRARY));
-  (void)wizard_library;
-  quillmere::jni::STAThread *sta = quillmere::jni::STAThread::instance(java_vm());
-  run_on_apartment(*sta, [](JNIEnv *) {
-    DWORD cookie = 0;
-    auto factory = make<inputobj_spy_factory>();
-    CoRegisterClassObject(CLSID_InputObj, factory.get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-  });
+  register_spy_class<spy_factory<inputobj_spy>>(QMVK_TEST_WIZARD_LIBRARY, CLSID_InputObj);
 }
 
 }  // namespace qmvk_test

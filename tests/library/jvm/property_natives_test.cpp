@@ -28,6 +28,7 @@
 #include "quillmere/jni/trace.h"
 #include "support/case_names.h"
 #include "support/jvm.h"
+#include "support/thread_trace.h"
 
 using namespace quillmere::jni;
 using namespace qmvk_test;
@@ -436,60 +437,16 @@ INSTANTIATE_TEST_SUITE_P(Variants, GetProperty, ::testing::ValuesIn(get_cases())
 class PropertyTraces : public PropertyNatives, public ::testing::TestWithParam<property_class> {
  protected:
   void SetUp() override {
-    const char *sandbox = std::getenv("QMVK_TEST_SANDBOX");
-    ASSERT_NE(sandbox, nullptr) << "run through run_sandboxed.sh";
-    file_ = fs::path(sandbox) / "property-traces.log";
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, OLESTR("Software\\Quillmere"), 0, nullptr, 0,
-                              KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, key_.put(), nullptr),
-              ERROR_SUCCESS);
-    const DWORD flags = static_cast<DWORD>(TraceRecordKind::entry) | static_cast<DWORD>(TraceRecordKind::exit) |
-                        static_cast<DWORD>(TraceRecordKind::return_value);
-    configure([&] {
-      return RegSetValueExW(key_.get(), OLESTR("TraceFlags"), 0, REG_DWORD, reinterpret_cast<const BYTE *>(&flags), sizeof flags);
-    });
-    const std::string narrow = file_.string();
-    const std::u16string path(narrow.begin(), narrow.end());  // the sandbox path is ASCII
-    configure([&] {
-      return RegSetValueExW(key_.get(), OLESTR("TraceFile"), 0, REG_SZ, reinterpret_cast<const BYTE *>(path.c_str()),
-                            static_cast<DWORD>((path.size() + 1) * sizeof(char16_t)));
-    });
+    ASSERT_NO_FATAL_FAILURE(trace_.start("property-traces.log"));
     bind(GetParam());
   }
   void TearDown() override {
     unbind();
-    configure([&] { return RegDeleteValueW(key_.get(), OLESTR("TraceFile")); });
+    trace_.stop();
   }
-  void configure(const std::function<LONG()> &write) {
-    const unsigned seen = trace_config_readings();
-    ASSERT_EQ(write(), ERROR_SUCCESS);
-    ASSERT_TRUE(trace_wait_config_reading(seen, 20000)) << "the trace configuration was not read";
-  }
-  // This thread's lines, from the first one of a property native on.
-  std::vector<std::string> lines() {
-    std::ifstream in(file_, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string b = bytes.str();
-    char ids[32];
-    std::snprintf(ids, sizeof ids, "%08x %08x ", static_cast<unsigned>(GetCurrentProcessId()), static_cast<unsigned>(GetCurrentThreadId()));
-    std::vector<std::string> ours;
-    std::string line;
-    for (size_t i = 0; i + 1 < b.size(); i += 2) {
-      const char c = b[i];  // the records here are ASCII
-      if (c == '\n') {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        // The ids, then "yyyy-mm-dd hh:mm:ss.mmm ", then the body.
-        if (line.rfind(ids, 0) == 0 && line.size() > 42) ours.push_back(line.substr(42));
-        line.clear();
-      } else {
-        line += c;
-      }
-    }
-    return ours;
-  }
+  std::vector<std::string> lines() { return trace_.lines(); }
 
-  fs::path file_;
-  reg_key key_;
+  thread_trace trace_;
 };
 
 struct set_overload {

@@ -1,13 +1,12 @@
 #include "jvm/property_spy.h"
 
-#include "quillmere/jni/com_ptr.h"
 #include "quillmere/jni/sta_thread.h"
 #include "support/apartment.h"
 #include "support/raw_spy.h"
+#include "support/spy_object.h"
 #include "support/variant_copy.h"
 #include "support/jvm.h"
 
-using quillmere::jni::com_ptr;
 
 namespace qmvk_test {
 
@@ -36,15 +35,7 @@ HRESULT take_call(property_calls &calls, BSTR name) {
   calls.names.push_back(name ? std::optional<std::u16string>(std::u16string(reinterpret_cast<const char16_t *>(name),
                                                                             SysStringLen(name)))
                              : std::nullopt);
-  if (SUCCEEDED(calls.failure)) return S_OK;
-  com_ptr<ICreateErrorInfo> create;
-  if (SUCCEEDED(CreateErrorInfo(create.put()))) {
-    create->SetDescription(const_cast<LPOLESTR>(reinterpret_cast<LPCOLESTR>(calls.failure_description.c_str())));
-    com_ptr<IErrorInfo> info;
-    create->QueryInterface(IID_IErrorInfo, info.put_void());
-    SetErrorInfo(0, info.get());
-  }
-  return calls.failure;
+  return SUCCEEDED(calls.failure) ? S_OK : fail_with_error_object(calls.failure, calls.failure_description);
 }
 
 HRESULT STDMETHODCALLTYPE read(void *, BSTR name, VARIANT *value) {

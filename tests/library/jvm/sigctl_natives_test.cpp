@@ -25,6 +25,7 @@
 #include "quillmere/jni/trace.h"
 #include "support/case_names.h"
 #include "support/jvm.h"
+#include "support/thread_trace.h"
 
 using namespace quillmere::jni;
 using namespace qmvk_test;
@@ -205,74 +206,33 @@ TEST_F(SigCtlNatives, TheAboutBoxIsTheControlsAndItsRefusalIsRaised) {
 class SigCtlTraces : public SigCtlNatives {
  protected:
   void SetUp() override {
-    const char *sandbox = std::getenv("QMVK_TEST_SANDBOX");
-    ASSERT_NE(sandbox, nullptr) << "run through run_sandboxed.sh";
-    file_ = fs::path(sandbox) / "sigctl-traces.log";
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, OLESTR("Software\\Quillmere"), 0, nullptr, 0,
-                              KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, key_.put(), nullptr),
-              ERROR_SUCCESS);
-    const DWORD flags = static_cast<DWORD>(TraceRecordKind::entry) | static_cast<DWORD>(TraceRecordKind::exit) |
-                        static_cast<DWORD>(TraceRecordKind::return_value);
-    configure([&] {
-      return RegSetValueExW(key_.get(), OLESTR("TraceFlags"), 0, REG_DWORD, reinterpret_cast<const BYTE *>(&flags), sizeof flags);
-    });
-    const std::string narrow = file_.string();
-    const std::u16string path(narrow.begin(), narrow.end());  // the sandbox path is ASCII
-    configure([&] {
-      return RegSetValueExW(key_.get(), OLESTR("TraceFile"), 0, REG_SZ, reinterpret_cast<const BYTE *>(path.c_str()),
-                            static_cast<DWORD>((path.size() + 1) * sizeof(char16_t)));
-    });
+    ASSERT_NO_FATAL_FAILURE(trace_.start("sigctl-traces.log"));
     SigCtlNatives::SetUp();
   }
   void TearDown() override {
     SigCtlNatives::TearDown();
-    configure([&] { return RegDeleteValueW(key_.get(), OLESTR("TraceFile")); });
-  }
-  void configure(const std::function<LONG()> &write) {
-    const unsigned seen = trace_config_readings();
-    ASSERT_EQ(write(), ERROR_SUCCESS);
-    ASSERT_TRUE(trace_wait_config_reading(seen, 20000)) << "the trace configuration was not read";
+    trace_.stop();
   }
   // This thread's records of vkj_sigctl.cpp, reduced.
   std::vector<std::string> records() {
-    std::ifstream in(file_, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string b = bytes.str();
-    char ids[32];
-    std::snprintf(ids, sizeof ids, "%08x %08x ", static_cast<unsigned>(GetCurrentProcessId()),
-                  static_cast<unsigned>(GetCurrentThreadId()));
     static const std::regex record(R"(^\s*(=>|RET:)\[[^\]]*vkj_sigctl\.cpp@\s*\d+\] (\w+)\(\) -- (0x[0-9a-f]+|0|.*)$)");
     std::vector<std::string> seen;
-    std::string line;
-    for (size_t i = 0; i + 1 < b.size(); i += 2) {
-      const char c = b[i];  // the records here are ASCII
-      if (c != '\n') {
-        line += c;
-        continue;
+    for (const std::string &body : trace_.lines()) {
+      std::smatch m;
+      if (std::regex_match(body, m, record)) {
+        const std::string text = m[3].str();
+        seen.push_back(m[1].str() + " " + m[2].str() +
+                       (m[1] == "RET:" ? (text.rfind("0x", 0) == 0 ? " reference" : " " + text) : ""));
+      } else if (body.find_first_not_of(' ') != std::string::npos && body.substr(body.find_first_not_of(' ')) == "<=") {
+        seen.push_back("<=");
+      } else {
+        seen.push_back("<unexpected> " + body);
       }
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      // The ids, then "yyyy-mm-dd hh:mm:ss.mmm ", then the body.
-      if (line.rfind(ids, 0) == 0 && line.size() > 42) {
-        const std::string body = line.substr(42);
-        std::smatch m;
-        if (std::regex_match(body, m, record)) {
-          const std::string text = m[3].str();
-          seen.push_back(m[1].str() + " " + m[2].str() +
-                         (m[1] == "RET:" ? (text.rfind("0x", 0) == 0 ? " reference" : " " + text) : ""));
-        } else if (body.find_first_not_of(' ') != std::string::npos && body.substr(body.find_first_not_of(' ')) == "<=") {
-          seen.push_back("<=");
-        } else {
-          seen.push_back("<unexpected> " + body);
-        }
-      }
-      line.clear();
     }
     return seen;
   }
 
-  fs::path file_;
-  reg_key key_;
+  thread_trace trace_;
 };
 
 TEST_F(SigCtlTraces, EveryNativeButPaintWritesEntryAndExitUnderItsExportsName) {

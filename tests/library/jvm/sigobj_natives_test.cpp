@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <climits>
-#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -17,6 +16,7 @@
 
 #include "jvm/call_outcome.h"
 #include "jvm/sigobj_spy.h"
+#include "jvm/spy_suite.h"
 #include "quillmere/com/signature.h"
 #include "support/case_names.h"
 #include "support/jvm.h"
@@ -30,25 +30,6 @@ namespace {
 
 constexpr const char *sigobj_class = "com/quillmere/signature/SigObj";
 
-// A VARIANT of a one-dimensional byte array from 0.
-VARIANT byte_variant(const std::vector<unsigned char> &b) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_ARRAY | VT_UI1;
-  V_ARRAY(&v) = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(b.size()));
-  void *data = nullptr;
-  SafeArrayAccessData(V_ARRAY(&v), &data);
-  if (!b.empty()) std::memcpy(data, b.data(), b.size());
-  SafeArrayUnaccessData(V_ARRAY(&v));
-  return v;
-}
-VARIANT text_variant(const char16_t *t) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_BSTR;
-  V_BSTR(&v) = t ? SysAllocString(reinterpret_cast<const OLECHAR *>(t)) : nullptr;
-  return v;
-}
 VARIANT scalar_variant(VARTYPE vt, LONG value) {
   VARIANT v;
   VariantInit(&v);
@@ -63,43 +44,15 @@ VARIANT scalar_variant(VARTYPE vt, LONG value) {
   return v;
 }
 
-// The answers the spy gives; set with its lock held.
-void answer(const std::function<void(sigobj_calls &)> &set) {
-  std::lock_guard<std::mutex> guard(sigobj_spy_calls().lock);
-  set(sigobj_spy_calls());
-}
-void answer_value(VARIANT v) {
-  answer([&](sigobj_calls &c) {
-    VariantClear(&c.value);
-    c.value = v;  // taken over
-  });
-}
+// The answers the spy gives and the lines it wrote.
+using spy = spy_record<sigobj_calls, sigobj_spy_calls>;
+constexpr auto &answer = spy::answer;
+constexpr auto &peer_log = spy::log;
+void answer_value(VARIANT v) { spy::answer_variant(&sigobj_calls::value, v); }
 
-std::vector<std::string> peer_log() {
-  std::lock_guard<std::mutex> guard(sigobj_spy_calls().lock);
-  return sigobj_spy_calls().log;
-}
-
-class SigObjNatives : public ::testing::Test {
+class SigObjNatives : public spy_peer_test<spy, put_sigobj_spy_in_place> {
  protected:
-  static void SetUpTestSuite() { put_sigobj_spy_in_place(); }
-  void SetUp() override {
-    env_ = jni();
-    sigobj_spy_calls().reset();
-    sig_ = new_object(env_, sigobj_class, "()V");
-    ASSERT_TRUE(sig_) << take_exception_message(env_);
-  }
-  void TearDown() override {
-    close(sig_.get());
-    sigobj_spy_calls().reset();
-  }
-  void close(jobject o) {
-    env_->CallVoidMethod(o, method_of(env_, o, "close", "()V"));
-    EXPECT_FALSE(env_->ExceptionCheck()) << take_exception_message(env_);
-  }
-
-  JNIEnv *env_ = nullptr;
-  local_ref<jobject> sig_;
+  SigObjNatives() : spy_peer_test(sigobj_class) {}
 };
 
 // Every native on a peer, called with values that differ at every position.
@@ -220,12 +173,12 @@ class EveryNative : public SigObjNatives, public ::testing::WithParamInterface<n
 class ArgumentEdge : public SigObjNatives, public ::testing::WithParamInterface<edge_row> {};
 
 TEST_P(EveryNative, HandsThePeerItsValuesInOrder) {
-  EXPECT_EQ(call(env_, sig_.get(), GetParam().native).exception, "");
+  EXPECT_EQ(call(env_, object_.get(), GetParam().native).exception, "");
   EXPECT_EQ(peer_log(), std::vector<std::string>{GetParam().peer_line});
 }
 
 TEST_P(ArgumentEdge, ReachesThePeerAsItIs) {
-  EXPECT_EQ(call(env_, sig_.get(), GetParam().native).exception, "");
+  EXPECT_EQ(call(env_, object_.get(), GetParam().native).exception, "");
   EXPECT_EQ(peer_log(), std::vector<std::string>{GetParam().peer_line});
 }
 
@@ -236,7 +189,7 @@ TEST_P(EveryNative, FailsWithTheErrorInformationOfTheInterfaceThatDeclaresTheOpe
     c.failure_description = u"the spy refuses";
     c.error_info_for = {*row.declared_by};
   });
-  EXPECT_EQ(call(env_, sig_.get(), row.native).exception,
+  EXPECT_EQ(call(env_, object_.get(), row.native).exception,
             "COM error: [0x80070057] The parameter is incorrect.\r\nthe spy refuses");
 
   answer([&](sigobj_calls &c) {
@@ -244,13 +197,13 @@ TEST_P(EveryNative, FailsWithTheErrorInformationOfTheInterfaceThatDeclaresTheOpe
     for (const IID *iid : {&IID_ISigObj, &IID_ISigObj2, &IID_ISigObj3})
       if (!IsEqualIID(*iid, *row.declared_by)) c.error_info_for.push_back(*iid);
   });
-  EXPECT_EQ(call(env_, sig_.get(), row.native).exception, "COM error: [0x80070057] The parameter is incorrect.");
+  EXPECT_EQ(call(env_, object_.get(), row.native).exception, "COM error: [0x80070057] The parameter is incorrect.");
 }
 
 TEST_P(EveryNative, OnAClosedObjectLeavesThePeerUntouched) {
   const native_row &row = GetParam();
-  close(sig_.get());
-  EXPECT_EQ(call(env_, sig_.get(), row.native).exception, "std::exception - Attempt to use closed object");
+  close(object_.get());
+  EXPECT_EQ(call(env_, object_.get(), row.native).exception, "std::exception - Attempt to use closed object");
   EXPECT_EQ(peer_log(), std::vector<std::string>{});
 }
 
@@ -300,7 +253,7 @@ class PeerAnswer : public SigObjNatives, public ::testing::WithParamInterface<re
 TEST_P(PeerAnswer, BecomesItsJavaValue) {
   const result_row &row = GetParam();
   row.set_answer();
-  EXPECT_EQ(call(env_, sig_.get(), row.native), row.expected);
+  EXPECT_EQ(call(env_, object_.get(), row.native), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, PeerAnswer, ::testing::ValuesIn(results), case_name<result_row>);
@@ -324,11 +277,11 @@ class TextRead : public SigObjNatives, public ::testing::WithParamInterface<read
 
 TEST_P(TextRead, GivesNullForANullBstrAndEveryUnitOfAnyOther) {
   answer([](sigobj_calls &c) { c.text.reset(); });
-  EXPECT_EQ(call(env_, sig_.get(), GetParam().native), (outcome{"null", ""}));
+  EXPECT_EQ(call(env_, object_.get(), GetParam().native), (outcome{"null", ""}));
   answer([](sigobj_calls &c) { c.text = u""; });
-  EXPECT_EQ(call(env_, sig_.get(), GetParam().native), (outcome{"String \"\"", ""}));
+  EXPECT_EQ(call(env_, object_.get(), GetParam().native), (outcome{"String \"\"", ""}));
   answer([](sigobj_calls &c) { c.text = std::u16string(u"a\0\u00e9\U0001F58A"sv); });
-  EXPECT_EQ(call(env_, sig_.get(), GetParam().native), (outcome{"String \"a\\u0000\\u00E9\\uD83D\\uDD8A\"", ""}));
+  EXPECT_EQ(call(env_, object_.get(), GetParam().native), (outcome{"String \"a\\u0000\\u00E9\\uD83D\\uDD8A\"", ""}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, TextRead, ::testing::ValuesIn(read_rows), case_name<read_row>);
@@ -338,10 +291,10 @@ class FlagRead : public SigObjNatives, public ::testing::WithParamInterface<read
 TEST_P(FlagRead, IsTrueForAnyNonZeroVariantBool) {
   for (const VARIANT_BOOL flag : {VARIANT_BOOL(1), VARIANT_TRUE, VARIANT_BOOL(2), VARIANT_BOOL(0x100), VARIANT_BOOL(SHRT_MIN)}) {
     answer([=](sigobj_calls &c) { c.flag = flag; });
-    EXPECT_EQ(call(env_, sig_.get(), GetParam().native), (outcome{"boolean true", ""})) << flag;
+    EXPECT_EQ(call(env_, object_.get(), GetParam().native), (outcome{"boolean true", ""})) << flag;
   }
   answer([](sigobj_calls &c) { c.flag = VARIANT_FALSE; });
-  EXPECT_EQ(call(env_, sig_.get(), GetParam().native), (outcome{"boolean false", ""}));
+  EXPECT_EQ(call(env_, object_.get(), GetParam().native), (outcome{"boolean false", ""}));
 }
 
 const read_row flag_reads[] = {
@@ -384,7 +337,7 @@ TEST_P(ObjectResult, IsConvertedAlikeByAdditionalDataAndRenderBitmap) {
                                   }};
   for (const native_call &native : {additional_data, render_bitmap}) {
     answer_value(GetParam().value());
-    EXPECT_EQ(call(env_, sig_.get(), native), GetParam().expected) << native.method;
+    EXPECT_EQ(call(env_, object_.get(), native), GetParam().expected) << native.method;
   }
 }
 
@@ -418,7 +371,7 @@ TEST_P(PeerArgument, ReachesThePeerAsItself) {
   ASSERT_EQ(call(env_, argument.get(), row.prepare), (outcome{"void", ""}));
   answer_number(0);
   const native_call check{row.method, row.signature, [&](JNIEnv *) { return std::vector{jvalue{.l = argument.get()}}; }};
-  EXPECT_EQ(call(env_, sig_.get(), check), (outcome{"int 0", ""}));
+  EXPECT_EQ(call(env_, object_.get(), check), (outcome{"int 0", ""}));
   EXPECT_EQ(peer_log(), std::vector<std::string>{row.peer_line});
   // The argument keeps its own reference: it is still usable and closes.
   EXPECT_EQ(call(env_, argument.get(), row.prepare), (outcome{"void", ""}));
@@ -483,12 +436,12 @@ TEST_P(DefaultResult, IsReturnedWithTheExceptionPending) {
     ASSERT_TRUE(argument) << take_exception_message(env_);
   }
   if (row.how == fault::argument_closed) close(argument.get());
-  if (row.how == fault::receiver_closed) close(sig_.get());
+  if (row.how == fault::receiver_closed) close(object_.get());
   answer([&](sigobj_calls &c) {
     c.number = 7;  // an answer the failure must not let through
     if (row.how == fault::peer_refuses) c.failure = E_INVALIDARG;
   });
-  const jint result = row.native(env_, sig_.get(), argument.get());
+  const jint result = row.native(env_, object_.get(), argument.get());
   EXPECT_EQ(take_exception_message(env_), row.message);
   EXPECT_EQ(result, row.expected);
   EXPECT_EQ(peer_log().size(), row.how == fault::peer_refuses ? 1u : 0u);

@@ -1,6 +1,5 @@
 #include "jvm/sigobj_spy.h"
 
-#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <initializer_list>
@@ -8,10 +7,7 @@
 #include "jvm/call_outcome.h"
 #include "quillmere/com/signature.h"
 #include "quillmere/jni/com_ptr.h"
-#include "quillmere/jni/sta_thread.h"
-#include "support/apartment.h"
-#include "support/com_object.h"
-#include "support/jvm.h"
+#include "support/spy_object.h"
 #include "support/variant_copy.h"
 
 using namespace QmSigCOMLib;
@@ -92,48 +88,11 @@ std::string variant_of(const VARIANT &v) {
 }
 
 // Every operation writes its line, then fails as the suite asks or answers.
-class sigobj_spy final : public ISigObj3, public ISupportErrorInfo {
+class sigobj_spy final : public spy_object<ISigObj3, ISigObj2, ISigObj> {
  public:
   sigobj_spy() {
     std::lock_guard<std::mutex> guard(sigobj_spy_calls().lock);
     sigobj_spy_calls().created_on.push_back(GetCurrentThreadId());
-  }
-
-  STDMETHODIMP QueryInterface(REFIID iid, void **out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, IID_ISigObj) ||
-        IsEqualIID(iid, IID_ISigObj2) || IsEqualIID(iid, IID_ISigObj3)) {
-      *out = static_cast<ISigObj3 *>(this);
-    } else if (IsEqualIID(iid, IID_ISupportErrorInfo)) {
-      *out = static_cast<ISupportErrorInfo *>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-  STDMETHODIMP GetTypeInfoCount(UINT *count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo **info) override {
-    if (info) *info = nullptr;
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
-  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *, UINT *) override { return E_NOTIMPL; }
-  STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override {
-    std::lock_guard<std::mutex> guard(calls().lock);
-    for (const IID &supported : calls().error_info_for)
-      if (IsEqualIID(iid, supported)) return S_OK;
-    return S_FALSE;
   }
 
   STDMETHODIMP get_SigData(VARIANT *data) override { return answer("get_SigData", {}, [&] { *data = copy_of(calls().value); }); }
@@ -198,59 +157,24 @@ class sigobj_spy final : public ISigObj3, public ISupportErrorInfo {
  private:
   static sigobj_calls &calls() { return sigobj_spy_calls(); }
 
-  // Writes the line, then fails as the suite asks or fills the results.
   template <class Fill = void (*)()>
   HRESULT answer(const char *operation, std::initializer_list<std::string> arguments, Fill fill = [] {}) {
-    std::string line = std::string(operation) + "(";
-    for (const std::string &argument : arguments) line += (line.back() == '(' ? "" : ", ") + argument;
+    return note_call(calls(), call_line(operation, arguments), fill);
+  }
+  bool supports_error_info(REFIID iid) override {
     std::lock_guard<std::mutex> guard(calls().lock);
-    calls().log.push_back(line + ")");
-    if (FAILED(calls().failure)) {
-      com_ptr<ICreateErrorInfo> create;
-      if (SUCCEEDED(CreateErrorInfo(create.put()))) {
-        create->SetDescription(const_cast<LPOLESTR>(reinterpret_cast<LPCOLESTR>(calls().failure_description.c_str())));
-        com_ptr<IErrorInfo> info;
-        create->QueryInterface(IID_IErrorInfo, info.put_void());
-        SetErrorInfo(0, info.get());
-      }
-      return calls().failure;
-    }
-    fill();
-    return S_OK;
+    for (const IID &supported : calls().error_info_for)
+      if (IsEqualIID(iid, supported)) return true;
+    return false;
   }
   // Called with the lock held.
-  static BSTR answered_text() {
-    const auto &text = calls().text;
-    return text ? SysAllocStringLen(reinterpret_cast<const OLECHAR *>(text->data()), static_cast<UINT>(text->size())) : nullptr;
-  }
-
-  std::atomic<ULONG> references_{0};
-};
-
-class sigobj_spy_factory final : public com_object<IClassFactory> {
- public:
-  STDMETHODIMP CreateInstance(IUnknown *outer, REFIID iid, void **out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    com_ptr<IUnknown> spy = com_ptr<IUnknown>::share(static_cast<ISigObj3 *>(new sigobj_spy));
-    return spy->QueryInterface(iid, out);
-  }
-  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+  static BSTR answered_text() { return calls().text ? new_bstr(*calls().text) : nullptr; }
 };
 
 }  // namespace
 
 void put_sigobj_spy_in_place() {
-  // The proxies of the signature interfaces come with the signature library.
-  static const HMODULE signature_library = LoadLibraryW(reinterpret_cast<LPCWSTR>(QMVK_TEST_SIGNATURE_LIBRARY));
-  (void)signature_library;
-  quillmere::jni::STAThread *sta = quillmere::jni::STAThread::instance(java_vm());
-  run_on_apartment(*sta, [](JNIEnv *) {
-    DWORD cookie = 0;
-    auto factory = make<sigobj_spy_factory>();
-    CoRegisterClassObject(CLSID_SigObj, factory.get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-  });
+  register_spy_class<spy_factory<sigobj_spy>>(QMVK_TEST_SIGNATURE_LIBRARY, CLSID_SigObj);
 }
 
 }  // namespace qmvk_test

@@ -1,13 +1,8 @@
 #include "jvm/spies.h"
 
-#include <atomic>
-
-#include "quillmere/jni/sta_thread.h"
-#include "support/apartment.h"
-#include "support/jvm.h"
+#include "support/spy_object.h"
 
 using namespace QmSigCOMLib;
-using quillmere::jni::com_ptr;
 
 namespace qmvk_test {
 
@@ -35,68 +30,29 @@ spy_record &spies() {
 
 namespace {
 
-// IUnknown, IDispatch (not implemented) and ISupportErrorInfo for a spy of
-// interface I, and the failure every operation answers when one is set.
-template <class I> class spy_base : public I, public ISupportErrorInfo {
+// A spy of interface I: its creation is noted, error information is offered
+// as the suite says, and every operation first answers the failure the
+// suite sets.
+template <class I> class spy_base : public spy_object<I> {
  public:
   spy_base() {
     std::lock_guard<std::mutex> guard(spies().lock);
     spies().created_on.push_back(GetCurrentThreadId());
   }
-  virtual ~spy_base() = default;
-
-  STDMETHODIMP QueryInterface(REFIID iid, void **out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, __uuidof(I))) {
-      *out = static_cast<I *>(this);
-    } else if (IsEqualIID(iid, IID_ISupportErrorInfo)) {
-      std::lock_guard<std::mutex> guard(spies().lock);
-      if (!spies().supports_error_info) return E_NOINTERFACE;
-      *out = static_cast<ISupportErrorInfo *>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-  STDMETHODIMP GetTypeInfoCount(UINT *count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo **info) override {
-    if (info) *info = nullptr;
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
-  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *, UINT *) override {
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override { return IsEqualIID(iid, __uuidof(I)) ? S_OK : S_FALSE; }
 
  protected:
   // The failure set by the suite, with its error object; S_OK when none.
   HRESULT failure() {
     std::lock_guard<std::mutex> guard(spies().lock);
     if (SUCCEEDED(spies().failure)) return S_OK;
-    com_ptr<ICreateErrorInfo> create;
-    if (SUCCEEDED(CreateErrorInfo(create.put()))) {
-      create->SetDescription(const_cast<LPOLESTR>(reinterpret_cast<LPCOLESTR>(spies().failure_description.c_str())));
-      com_ptr<IErrorInfo> info;
-      create->QueryInterface(IID_IErrorInfo, info.put_void());
-      SetErrorInfo(0, info.get());
-    }
-    return spies().failure;
+    return fail_with_error_object(spies().failure, spies().failure_description);
   }
 
  private:
-  std::atomic<ULONG> references_{0};
+  bool offers_error_info() override {
+    std::lock_guard<std::mutex> guard(spies().lock);
+    return spies().supports_error_info;
+  }
 };
 
 class spy_hash final : public spy_base<IHash> {
@@ -116,9 +72,7 @@ class spy_hash final : public spy_base<IHash> {
   STDMETHODIMP get_Hash(BSTR *digest) override {
     if (HRESULT hr = failure(); FAILED(hr)) return hr;
     std::lock_guard<std::mutex> guard(spies().lock);
-    const std::u16string &d = spies().digest;
-    *digest = spies().null_digest ? nullptr
-                                  : SysAllocStringLen(reinterpret_cast<const OLECHAR *>(d.data()), static_cast<UINT>(d.size()));
+    *digest = spies().null_digest ? nullptr : new_bstr(spies().digest);
     return S_OK;
   }
   STDMETHODIMP Add(VARIANT value) override {
@@ -152,32 +106,11 @@ class spy_key final : public spy_base<IKey> {
   }
 };
 
-template <class Spy> class spy_factory final : public com_object<IClassFactory> {
- public:
-  STDMETHODIMP CreateInstance(IUnknown *outer, REFIID iid, void **out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    com_ptr<IUnknown> spy = com_ptr<IUnknown>::share(static_cast<IUnknown *>(static_cast<ISupportErrorInfo *>(new Spy)));
-    return spy->QueryInterface(iid, out);
-  }
-  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
-};
-
 }  // namespace
 
 void put_spies_in_place() {
-  // The proxies of the signature interfaces come with the signature library.
-  static const HMODULE signature_library = LoadLibraryW(reinterpret_cast<LPCWSTR>(QMVK_TEST_SIGNATURE_LIBRARY));
-  (void)signature_library;
-  quillmere::jni::STAThread *sta = quillmere::jni::STAThread::instance(java_vm());
-  run_on_apartment(*sta, [](JNIEnv *) {
-    DWORD cookie = 0;
-    auto hash_factory = make<spy_factory<spy_hash>>();
-    auto key_factory = make<spy_factory<spy_key>>();
-    CoRegisterClassObject(CLSID_Hash, hash_factory.get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-    CoRegisterClassObject(CLSID_Key, key_factory.get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-  });
+  register_spy_class<spy_factory<spy_hash>>(QMVK_TEST_SIGNATURE_LIBRARY, CLSID_Hash);
+  register_spy_class<spy_factory<spy_key>>(QMVK_TEST_SIGNATURE_LIBRARY, CLSID_Key);
 }
 
 }  // namespace qmvk_test

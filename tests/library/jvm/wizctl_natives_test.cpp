@@ -9,15 +9,18 @@
 #include <windows.h>
 
 #include <functional>
+#include <regex>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "jvm/call_outcome.h"
+#include "jvm/spy_suite.h"
 #include "jvm/wizctl_spy.h"
 #include "quillmere/jni/local_ref.h"
 #include "support/case_names.h"
 #include "support/jvm.h"
+#include "support/thread_trace.h"
 
 extern "C" {
 JNIEXPORT void JNICALL Java_com_quillmere_signature_WizCtl_setFont(JNIEnv *env, jobject self, jobject descriptor);
@@ -39,43 +42,30 @@ const char closed_message[] = "std::exception - Attempt to use closed object";
 const char refusal_message[] = "COM error: [0x80070057] The parameter is incorrect.\r\nthe control refuses";
 const char wizctl_class[] = "com/quillmere/signature/WizCtl";
 
-void refuse() {
-  std::lock_guard<std::mutex> guard(wizctl_spy_calls().lock);
-  wizctl_spy_calls().failure = E_INVALIDARG;
-  wizctl_spy_calls().failure_description = u"the control refuses";
-}
-
-std::vector<std::string> control_log() {
-  std::lock_guard<std::mutex> guard(wizctl_spy_calls().lock);
-  return wizctl_spy_calls().log;
-}
+// The answers the spy gives and the lines it wrote.
+using spy = spy_record<wizctl_calls, wizctl_spy_calls>;
+constexpr auto &control_log = spy::log;
 std::vector<std::string> font_log() {
   std::lock_guard<std::mutex> guard(wizctl_spy_calls().lock);
   return wizctl_spy_calls().font_log;
 }
+void refuse() {
+  spy::answer([](wizctl_calls &c) {
+    c.failure = E_INVALIDARG;
+    c.failure_description = u"the control refuses";
+  });
+}
 
-class WizCtlNatives : public ::testing::Test {
+class WizCtlNatives : public spy_peer_test<spy, put_wizctl_spy_in_place> {
  protected:
+  WizCtlNatives() : spy_peer_test(wizctl_class) {}
   void SetUp() override {
-    env_ = jni();
-    put_wizctl_spy_in_place();
-    wizctl_spy_calls().reset();
-    control_ = new_object(env_, wizctl_class, "()V");
-    ASSERT_TRUE(control_) << take_exception_message(env_);
-    std::lock_guard<std::mutex> guard(wizctl_spy_calls().lock);
-    wizctl_spy_calls().log.clear();  // the construction's own calls
-  }
-  void TearDown() override {
-    if (control_) env_->CallVoidMethod(control_.get(), method_of(env_, control_.get(), "close", "()V"));
-    EXPECT_FALSE(env_->ExceptionCheck()) << take_exception_message(env_);
-    wizctl_spy_calls().reset();
+    spy_peer_test::SetUp();
+    spy::answer([](wizctl_calls &c) { c.log.clear(); });  // the construction's own calls
   }
   void call_void(jobject on, const char *name, const char *sig = "()V") {
     env_->CallVoidMethod(on, method_of(env_, on, name, sig));
   }
-
-  JNIEnv *env_ = nullptr;
-  local_ref<jobject> control_;
 };
 
 // One native call: the spy's answers, the control's log, what Java sees.
@@ -99,10 +89,10 @@ TEST_P(Operation, ReachesItsPositionAndAnswersConverted) {
     if (row.answers) row.answers(wizctl_spy_calls());
   }
   if (row.state == operation_row::refused) refuse();
-  const jlong handle = handle_of(env_, control_.get());
-  if (row.state == operation_row::closed) set_handle(env_, control_.get(), 0);
-  EXPECT_EQ(call(env_, control_.get(), row.call), row.seen);
-  set_handle(env_, control_.get(), handle);
+  const jlong handle = handle_of(env_, object_.get());
+  if (row.state == operation_row::closed) set_handle(env_, object_.get(), 0);
+  EXPECT_EQ(call(env_, object_.get(), row.call), row.seen);
+  set_handle(env_, object_.get(), handle);
   EXPECT_EQ(control_log(), row.log);
 }
 
@@ -262,9 +252,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, Construction, ::testing::ValuesIn(construction_ro
 TEST_F(WizCtlNatives, ExportsReturnTheirFailureValuesAfterAnError) {
   for (bool closed : {false, true}) {
     SCOPED_TRACE(closed ? "closed" : "refused");
-    const jlong handle = handle_of(env_, control_.get());
+    const jlong handle = handle_of(env_, object_.get());
     if (closed) {
-      set_handle(env_, control_.get(), 0);
+      set_handle(env_, object_.get(), 0);
     } else {
       refuse();
       std::lock_guard<std::mutex> guard(wizctl_spy_calls().lock);
@@ -272,7 +262,7 @@ TEST_F(WizCtlNatives, ExportsReturnTheirFailureValuesAfterAnError) {
       wizctl_spy_calls().width = wizctl_spy_calls().height = 5;
       wizctl_spy_calls().zoom = 2.0f;
     }
-    jobject self = control_.get();
+    jobject self = object_.get();
     EXPECT_EQ(Java_com_quillmere_signature_WizCtl_zoom__(env_, self), -1.0f);
     EXPECT_NE(take_exception_message(env_), "<no exception>");
     EXPECT_EQ(Java_com_quillmere_signature_WizCtl_padWidth(env_, self), 0);
@@ -287,18 +277,18 @@ TEST_F(WizCtlNatives, ExportsReturnTheirFailureValuesAfterAnError) {
     local_ref<jstring> id(env_, static_cast<jstring>(text(env_, u"s").l));
     EXPECT_EQ(Java_com_quillmere_signature_WizCtl_getObjectState(env_, self, id.get()), nullptr);
     EXPECT_NE(take_exception_message(env_), "<no exception>");
-    set_handle(env_, control_.get(), handle);
+    set_handle(env_, object_.get(), handle);
     wizctl_spy_calls().reset();
   }
 }
 
 TEST_F(WizCtlNatives, CloseSetsTheWizardEventOnceAndThenDoesNothing) {
-  call_void(control_.get(), "close");
+  call_void(object_.get(), "close");
   ASSERT_FALSE(env_->ExceptionCheck()) << take_exception_message(env_);
   EXPECT_EQ(WaitForSingleObject(wizctl_spy_event(), 0), WAIT_OBJECT_0);
-  EXPECT_EQ(handle_of(env_, control_.get()), 0);
+  EXPECT_EQ(handle_of(env_, object_.get()), 0);
   for (const char *again : {"close", "finalize"}) {
-    call_void(control_.get(), again);
+    call_void(object_.get(), again);
     EXPECT_FALSE(env_->ExceptionCheck()) << again << ": " << take_exception_message(env_);
   }
   // Closing never detaches the sink nor calls anything else of the control.
@@ -323,11 +313,11 @@ TEST_P(CloseInsideEvent, IsRefusedAndTheObjectStaysOpen) {
     std::lock_guard<std::mutex> guard(wizctl_spy_calls().lock);
     wizctl_spy_calls().in_event_handler = row.value;
   }
-  call_void(control_.get(), "close");
+  call_void(object_.get(), "close");
   EXPECT_EQ(take_exception_message(env_), row.message);
-  EXPECT_NE(handle_of(env_, control_.get()), 0);
+  EXPECT_NE(handle_of(env_, object_.get()), 0);
   EXPECT_NE(WaitForSingleObject(wizctl_spy_event(), 0), WAIT_OBJECT_0);
-  call_void(control_.get(), "paint");
+  call_void(object_.get(), "paint");
   EXPECT_FALSE(env_->ExceptionCheck()) << take_exception_message(env_);
   std::lock_guard<std::mutex> guard(wizctl_spy_calls().lock);
   VariantClear(&*wizctl_spy_calls().in_event_handler);
@@ -349,9 +339,9 @@ TEST_F(WizCtlNatives, CloseWithAnUnconvertibleInEventHandlerIsTheCOMError) {
     V_BSTR(&text) = SysAllocString(OLESTR("maybe"));
     wizctl_spy_calls().in_event_handler = text;
   }
-  call_void(control_.get(), "close");
+  call_void(object_.get(), "close");
   EXPECT_EQ(take_exception_message(env_), "COM error: [0x80020005] Type mismatch.");
-  EXPECT_NE(handle_of(env_, control_.get()), 0);
+  EXPECT_NE(handle_of(env_, object_.get()), 0);
   std::lock_guard<std::mutex> guard(wizctl_spy_calls().lock);
   VariantClear(&*wizctl_spy_calls().in_event_handler);
   wizctl_spy_calls().in_event_handler.reset();
@@ -402,7 +392,7 @@ TEST_P(SetFont, ChangesTheControlsOwnFont) {
   local_ref<jobject> descriptor = row.descriptor(env_);
   ASSERT_FALSE(env_->ExceptionCheck()) << take_exception_message(env_);
   // Straight into the native: a descriptor of any class serves.
-  Java_com_quillmere_signature_WizCtl_setFont(env_, control_.get(), descriptor.get());
+  Java_com_quillmere_signature_WizCtl_setFont(env_, object_.get(), descriptor.get());
   EXPECT_EQ(pending_exception_class(env_), row.exception_class);
   EXPECT_EQ(env_->ExceptionCheck() ? take_exception_message(env_) : "", row.message);
   EXPECT_EQ(control_log(), row.log);
@@ -439,13 +429,85 @@ const font_row font_rows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, SetFont, ::testing::ValuesIn(font_rows), case_name<font_row>);
 
 TEST_F(WizCtlNatives, SetFontOnAClosedControlRaisesBeforeReadingTheDescriptor) {
-  const jlong handle = handle_of(env_, control_.get());
-  set_handle(env_, control_.get(), 0);
+  const jlong handle = handle_of(env_, object_.get());
+  set_handle(env_, object_.get(), 0);
   local_ref<jobject> font = partial_font(env_);
-  Java_com_quillmere_signature_WizCtl_setFont(env_, control_.get(), font.get());
+  Java_com_quillmere_signature_WizCtl_setFont(env_, object_.get(), font.get());
   EXPECT_EQ(take_exception_message(env_), closed_message);
-  set_handle(env_, control_.get(), handle);
+  set_handle(env_, object_.get(), handle);
   EXPECT_EQ(font_log(), std::vector<std::string>{});
+}
+
+// The trace of this thread while the natives run: each record reduced to its
+// kind and function, a return value with its text.
+class WizCtlTraces : public WizCtlNatives {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(trace_.start("wizctl-traces.log"));
+    WizCtlNatives::SetUp();
+  }
+  void TearDown() override {
+    WizCtlNatives::TearDown();
+    trace_.stop();
+  }
+  // This thread's records of vkj_wizctl.cpp from the first of `first` on.
+  std::vector<std::string> records(const std::string &first) {
+    static const std::regex record(R"(^\s*(=>|RET:)\[[^\]]*vkj_wizctl\.cpp@\s*\d+\] (\w+)\(\) -- (.*)$)");
+    std::vector<std::string> seen;
+    for (const std::string &body : trace_.lines()) {
+      std::smatch m;
+      const size_t text = body.find_first_not_of(' ');
+      if (std::regex_match(body, m, record)) {
+        if (seen.empty() && m[2].str() != first) continue;
+        seen.push_back(m[1].str() + " " + m[2].str() + (m[1] == "RET:" ? " " + m[3].str() : ""));
+      } else if (!seen.empty() && text != std::string::npos && body.substr(text) == "<=") {
+        seen.push_back("<=");
+      }
+    }
+    return seen;
+  }
+
+  thread_trace trace_;
+};
+
+TEST_F(WizCtlTraces, EveryNativeButPaintWritesEntryAndExitAndTheReadsTheirResult) {
+  spy::answer([](wizctl_calls &c) {
+    c.width = 640;
+    c.height = 480;
+    c.zoom = 1.5f;
+    c.flag = -1;
+  });
+  const std::string p = "Java_com_quillmere_signature_WizCtl_";
+  const auto fine = [&] { return !env_->ExceptionCheck(); };
+  for (const char *name : {"padWidth", "padHeight"}) {
+    env_->CallIntMethod(object_.get(), method_of(env_, object_.get(), name, "()I"));
+    ASSERT_TRUE(fine()) << take_exception_message(env_);
+  }
+  env_->CallFloatMethod(object_.get(), method_of(env_, object_.get(), "zoom", "()F"));
+  ASSERT_TRUE(fine()) << take_exception_message(env_);
+  for (const char *name : {"inkingPad", "padConnect"}) {
+    env_->CallBooleanMethod(object_.get(), method_of(env_, object_.get(), name, "()Z"));
+    ASSERT_TRUE(fine()) << take_exception_message(env_);
+  }
+  for (const char *name : {"paint", "display", "padDisconnect"}) {
+    call_void(object_.get(), name);
+    ASSERT_TRUE(fine()) << take_exception_message(env_);
+  }
+  set_handle(env_, object_.get(), 0);
+  call_void(object_.get(), "display");  // closed: the exit record still comes
+  EXPECT_EQ(take_exception_message(env_), closed_message);
+
+  const std::vector<std::string> expected = {
+      "=> " + p + "padWidth", "RET: " + p + "padWidth 640", "<=",
+      "=> " + p + "padHeight", "RET: " + p + "padHeight 480", "<=",
+      "=> " + p + "zoom__", "RET: " + p + "zoom__ 1.5", "<=",
+      "=> " + p + "inkingPad", "RET: " + p + "inkingPad 1", "<=",
+      "=> " + p + "padConnect", "RET: " + p + "padConnect 1", "<=",
+      "=> " + p + "display", "<=",
+      "=> " + p + "padDisconnect", "<=",
+      "=> " + p + "display", "<=",
+  };
+  EXPECT_EQ(records(p + "padWidth"), expected);
 }
 
 }  // namespace

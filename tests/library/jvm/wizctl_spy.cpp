@@ -9,10 +9,7 @@
 #include "jvm/call_outcome.h"
 #include "quillmere/jni/com_ptr.h"
 #include "quillmere/jni/handle.h"
-#include "quillmere/jni/sta_thread.h"
-#include "support/apartment.h"
-#include "support/com_object.h"
-#include "support/jvm.h"
+#include "support/spy_object.h"
 #include "support/variant_copy.h"
 
 using namespace QmWizCOMLib;
@@ -66,20 +63,7 @@ std::string text_of(BSTR b) {
 }
 
 // Writes a line; answers the suite's failure with its error object, or S_OK.
-HRESULT note(const std::string &line, bool may_fail = true) {
-  wizctl_calls &r = wizctl_spy_calls();
-  std::lock_guard<std::mutex> guard(r.lock);
-  r.log.push_back(line);
-  if (!may_fail || SUCCEEDED(r.failure)) return S_OK;
-  com_ptr<ICreateErrorInfo> create;
-  if (SUCCEEDED(CreateErrorInfo(create.put()))) {
-    create->SetDescription(const_cast<LPOLESTR>(reinterpret_cast<LPCOLESTR>(r.failure_description.c_str())));
-    com_ptr<IErrorInfo> info;
-    create->QueryInterface(IID_IErrorInfo, info.put_void());
-    SetErrorInfo(0, info.get());
-  }
-  return r.failure;
-}
+HRESULT note(const std::string &line) { return note_call(wizctl_spy_calls(), line); }
 
 template <class T> HRESULT answer(const std::string &line, T *out, T wizctl_calls::*value) {
   if (const HRESULT hr = note(line); FAILED(hr)) return hr;
@@ -90,28 +74,14 @@ template <class T> HRESULT answer(const std::string &line, T *out, T wizctl_call
 
 // The control's font: IFont calls are written down, and IFont is refused
 // when the suite says the font is no OLE font.
-class spy_font final : public no_late_binding<IDispatch>, public IFont {
+class spy_font final : public com_object<no_late_binding<IDispatch>, IFont> {
  public:
   STDMETHODIMP QueryInterface(REFIID iid, void **out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
-      *out = static_cast<IDispatch *>(this);
-    } else if (IsEqualIID(iid, IID_IFont)) {
-      std::lock_guard<std::mutex> guard(wizctl_spy_calls().lock);
-      if (wizctl_spy_calls().font == wizctl_calls::font_kind::not_ole) return E_NOINTERFACE;
-      *out = static_cast<IFont *>(this);
-    } else {
+    if (out && IsEqualIID(iid, IID_IFont) && !ole_font()) {
+      *out = nullptr;
       return E_NOINTERFACE;
     }
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
+    return com_object::QueryInterface(iid, out);
   }
 
   STDMETHODIMP put_Name(BSTR name) override { return font_note("put_Name(" + text_of(name) + ")"); }
@@ -141,38 +111,20 @@ class spy_font final : public no_late_binding<IDispatch>, public IFont {
   STDMETHODIMP SetHdc(HDC) override { return font_note("SetHdc"); }
 
  private:
+  static bool ole_font() {
+    std::lock_guard<std::mutex> guard(wizctl_spy_calls().lock);
+    return wizctl_spy_calls().font != wizctl_calls::font_kind::not_ole;
+  }
   static HRESULT font_note(const std::string &line) {
     std::lock_guard<std::mutex> guard(wizctl_spy_calls().lock);
     wizctl_spy_calls().font_log.push_back(line);
     return S_OK;
   }
-  std::atomic<ULONG> references_{0};
 };
 
-class wizctl_spy final : public no_late_binding<IWizCtl>, public ISupportErrorInfo {
+class wizctl_spy final : public spy_object<IWizCtl> {
  public:
-  wizctl_spy() : font_(com_ptr<spy_font>::share(new spy_font)) {}
-
-  STDMETHODIMP QueryInterface(REFIID iid, void **out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, IID_IWizCtl)) {
-      *out = static_cast<IWizCtl *>(this);
-    } else if (IsEqualIID(iid, IID_ISupportErrorInfo)) {
-      *out = static_cast<ISupportErrorInfo *>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-  STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override { return IsEqualIID(iid, IID_IWizCtl) ? S_OK : S_FALSE; }
+  wizctl_spy() : font_(make<spy_font>()) {}
 
   STDMETHODIMP get_BackColor(LONG *) override { return note("1 get_BackColor"); }
   STDMETHODIMP put_BackColor(LONG) override { return note("2 put_BackColor"); }
@@ -302,28 +254,19 @@ class wizctl_spy final : public no_late_binding<IWizCtl>, public ISupportErrorIn
   }
 
  private:
-  ~wizctl_spy() = default;
-  std::atomic<ULONG> references_{0};
+  ~wizctl_spy() override = default;
   com_ptr<spy_font> font_;
   std::mutex sink_lock_;
   com_ptr<IDispatch> sink_;
   std::atomic<int> firing_{0};
 };
 
-class wizctl_spy_factory final : public com_object<IClassFactory> {
- public:
-  STDMETHODIMP CreateInstance(IUnknown *outer, REFIID iid, void **out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    {
-      std::lock_guard<std::mutex> guard(wizctl_spy_calls().lock);
-      if (FAILED(wizctl_spy_calls().create_failure)) return wizctl_spy_calls().create_failure;
-    }
-    com_ptr<IWizCtl> spy = com_ptr<IWizCtl>::adopt(new_wizctl_spy());
-    return spy->QueryInterface(iid, out);
+// Refuses as the suite says.
+class wizctl_spy_factory final : public spy_factory<wizctl_spy> {
+  HRESULT refusal() override {
+    std::lock_guard<std::mutex> guard(wizctl_spy_calls().lock);
+    return wizctl_spy_calls().create_failure;
   }
-  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
 };
 
 }  // namespace
@@ -352,13 +295,7 @@ HRESULT fire_from(IWizCtl *spy, DISPID member, WORD flags, std::vector<VARIANT> 
 
 void put_wizctl_spy_in_place() {
   static const bool done = [] {
-    LoadLibraryW(reinterpret_cast<LPCWSTR>(QMVK_TEST_WIZARD_LIBRARY));
-    quillmere::jni::STAThread *sta = quillmere::jni::STAThread::instance(java_vm());
-    run_on_apartment(*sta, [](JNIEnv *) {
-      DWORD cookie = 0;
-      auto factory = make<wizctl_spy_factory>();
-      CoRegisterClassObject(CLSID_WizCtl, factory.get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-    });
+    register_spy_class<wizctl_spy_factory>(QMVK_TEST_WIZARD_LIBRARY, CLSID_WizCtl);
     return true;
   }();
   (void)done;

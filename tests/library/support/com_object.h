@@ -13,9 +13,17 @@
 
 namespace qmvk_test {
 
-// IUnknown for a class deriving from `First, Rest...` (each an interface);
-// IDispatch is answered when one of them derives from it. Objects start with
-// no reference, as an object factory hands them over; make() gives one.
+template <class I> class no_late_binding;
+
+// The interface a base stands for: itself, or the one a partial
+// implementation such as no_late_binding<I> completes.
+template <class T> struct interface_of { using type = T; };
+template <class I> struct interface_of<no_late_binding<I>> { using type = I; };
+
+// IUnknown for a class deriving from `First, Rest...` (each an interface, or
+// no_late_binding of one); IDispatch is answered when one of them derives
+// from it. Objects start with no reference, as an object factory hands them
+// over; make() gives one.
 template <class First, class... Rest>
 class com_object : public First, public Rest... {
  public:
@@ -43,7 +51,7 @@ class com_object : public First, public Rest... {
 
  private:
   template <class I, class... More> bool find(REFIID iid, void **out) {
-    if (IsEqualIID(iid, __uuidof(I))) {
+    if (IsEqualIID(iid, __uuidof(typename interface_of<I>::type))) {
       *out = static_cast<I *>(this);
       return true;
     }
