@@ -1,5 +1,5 @@
-// The capture window's content: its layout, its drawing with Cairo, and how
-// pointer and keys become strokes and an outcome.
+// The capture window's content: its layout, its drawing with Cairo, how
+// pointer and keys become strokes and an outcome, and the wait for it.
 #include "capture_window.h"
 
 #include <cairo.h>
@@ -282,6 +282,35 @@ void capture_window::redraw_outside_lock() {
   // Callbacks run before close() returns and the caller detaches before
   // closing, so the window is alive here.
   if (shown) shown->redraw();
+}
+
+capture_outcome wait_for_outcome(capture_window &content, DWORD timeout_ms) {
+  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+  const HANDLE done = content.outcome_event();
+  for (;;) {
+    DWORD wait = INFINITE;
+    if (timeout_ms) {
+      const ULONGLONG now = GetTickCount64();
+      wait = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+    }
+    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &done, wait, QS_ALLINPUT | QS_ALLPOSTMESSAGE, MWMO_INPUTAVAILABLE);
+    if (woke == WAIT_OBJECT_0 + 1) {
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) {  // the thread is ending: the capture ends unsigned, the quit stays
+          PostQuitMessage(static_cast<int>(m.wParam));
+          content.on_close_request();
+          return content.outcome();
+        }
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+      }
+      continue;
+    }
+    if (woke == WAIT_TIMEOUT) content.time_out();
+    else if (woke != WAIT_OBJECT_0) content.on_close_request();  // a failed wait never hangs the capture
+    return content.outcome();
+  }
 }
 
 }  // namespace quillmere::components::signature

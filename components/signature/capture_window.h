@@ -106,4 +106,11 @@ class capture_window final : public desktop::window_content {
   desktop::window *shown_ = nullptr;
 };
 
+// The content's outcome, dispatching the calling thread's messages meanwhile
+// (an apartment's thread keeps serving other peers' calls); after
+// `timeout_ms` (0: no limit) the capture times out. A WM_QUIT met while
+// waiting ends the capture as cancelled and is posted again for the
+// thread's own loop.
+capture_outcome wait_for_outcome(capture_window &content, DWORD timeout_ms);
+
 }  // namespace quillmere::components::signature

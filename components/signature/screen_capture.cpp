@@ -54,37 +54,6 @@ std::string today() {
   return text;
 }
 
-// The window's outcome, dispatching the apartment's messages meanwhile so
-// that other peers' calls are served; a timeout of 0 waits without limit.
-capture_outcome wait_for_window(capture_window &content, DWORD timeout_ms) {
-  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
-  const HANDLE done = content.outcome_event();
-  for (;;) {
-    DWORD wait = INFINITE;
-    if (timeout_ms) {
-      const ULONGLONG now = GetTickCount64();
-      wait = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
-    }
-    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &done, wait, QS_ALLINPUT | QS_ALLPOSTMESSAGE, MWMO_INPUTAVAILABLE);
-    if (woke == WAIT_OBJECT_0 + 1) {
-      MSG m;
-      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        if (m.message == WM_QUIT) {  // the thread is ending: the capture ends unsigned, the quit stays
-          PostQuitMessage(static_cast<int>(m.wParam));
-          content.on_close_request();
-          return content.outcome();
-        }
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-      }
-      continue;
-    }
-    if (woke == WAIT_TIMEOUT) content.time_out();
-    else if (woke != WAIT_OBJECT_0) content.on_close_request();  // a failed wait never hangs the capture
-    return content.outcome();
-  }
-}
-
 // The control's "hWnd" as an X window id; 0 when it holds none.
 uint64_t control_window(ISigCtl *control) {
   bstr name(u"hWnd");
@@ -127,7 +96,7 @@ HRESULT capture_on_screen(ISigCtl *control, const capture_arguments &arguments, 
   auto shown = desktop::open_window(content, {control_window(control)}, error);
   if (!shown) return fail(E_FAIL, reporter, u"the capture window could not be opened: " + utf16_of(error));
   content->attach(shown.get());
-  const capture_outcome outcome = wait_for_window(*content, time_limit(control, timeout_ms));
+  const capture_outcome outcome = wait_for_outcome(*content, time_limit(control, timeout_ms));
   content->attach(nullptr);
   shown->close();
   shown.reset();
