@@ -2,6 +2,7 @@
 // a capture takes its strokes from), by operation and by name.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "component_support.h"
@@ -115,7 +116,25 @@ struct capture_rig {
   }
 };
 
+// DISPLAY unset for a while: a capture without pen input opens no window.
+class without_display {
+ public:
+  without_display() : had_(std::getenv("DISPLAY") != nullptr), saved_(had_ ? std::getenv("DISPLAY") : "") {
+    unsetenv("DISPLAY");
+  }
+  without_display(const without_display &) = delete;
+  without_display &operator=(const without_display &) = delete;
+  ~without_display() {
+    if (had_) setenv("DISPLAY", saved_.c_str(), 1);
+  }
+
+ private:
+  bool had_;
+  std::string saved_;
+};
+
 TEST(Capture, WithoutPenInputThereIsNoPadAndNoSignature) {
+  without_display none;
   capture_rig rig;
   LONG status = -1;
   ASSERT_EQ(rig.run(status), S_OK);
