@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "render.h"
+#include "signature_data.h"
+
 #include <functional>
 #include <ostream>
 #include <memory>
@@ -263,6 +266,34 @@ TEST(CaptureWindow, DrawsTheRefusalAndClearsTheStrokes) {
   picture cleared(*w.content);
   EXPECT_EQ(cleared.at(in_area(0.5, 0.3)), 0xFFFFFFu);
   EXPECT_EQ(cleared.reddish(message_line), 0);
+}
+
+// What the window gives is a signature the data format stores and the
+// renderer draws: the round trip keeps every sample and the pad's facts.
+TEST(CaptureWindow, TheSignedStrokesStoreAndRender) {
+  fixture_window w;
+  w.stroke(in_area(0.1, 0.7), in_area(0.5, 0.2), 0.8);
+  w.stroke(in_area(0.5, 0.2), in_area(0.9, 0.7), 0.3);
+  w.content->on_key(desktop::key::enter);
+  ASSERT_EQ(w.content->outcome(), capture_outcome::signed_in);
+  quillmere::sigdata::signature_record record;
+  record.ink = w.content->strokes();
+  record.pad_name = u"Quillmere capture window";
+  auto bytes = quillmere::sigdata::write_signature(record);
+  ASSERT_TRUE(bytes) << bytes.error;
+  auto read = quillmere::sigdata::read_signature(*bytes.value);
+  ASSERT_TRUE(read) << read.error;
+  EXPECT_EQ(read.value->ink, record.ink);
+
+  quillmere::render::render_options options;
+  options.width = 250;
+  options.height = 100;
+  auto drawn = quillmere::render::render_strokes(read.value->ink, options);
+  ASSERT_TRUE(drawn) << drawn.error;
+  int inked = 0;
+  for (uint32_t p : drawn.value.straight_pixels()) inked += (p & 0xFFFFFF) != 0xFFFFFF;
+  EXPECT_GT(inked, 200);
+  EXPECT_EQ(drawn.value.pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);  // the pad's corner: nothing written there
 }
 
 }  // namespace
