@@ -11,6 +11,7 @@ packages=(
   libssl-dev libicu-dev libxxhash-dev
   libxml2-dev libcairo2-dev libjpeg62-turbo-dev libpng-dev
   xvfb libx11-dev x11-utils
+  xdotool x11-apps
   g++-mingw-w64-x86-64 wine
   clang libclang-rt-14-dev
 )
