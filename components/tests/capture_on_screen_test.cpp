@@ -16,6 +16,7 @@
 #include "component_support.h"
 #include "quillmere/com/signature.h"
 #include "support/x_display.h"
+#include "x_requests.h"
 
 using namespace quillmere::components::testing;
 using namespace QmSigCOMLib;
@@ -246,6 +247,39 @@ TEST_F(CaptureOnScreen, ASecondCaptureWhileTheWindowIsOpenIsRefused) {
             S_OK);
   EXPECT_EQ(refused, E_ACCESSDENIED);
   EXPECT_EQ(status, 1);
+}
+
+TEST_F(CaptureOnScreen, TheWindowManagersCloseCancels) {
+  LONG status = -1;
+  ASSERT_EQ(capture_with(
+                [&](const shown_window &w) {
+                  return w.stroke(0.2, 0.5, 0.8, 0.5) && ask_to_close(display_->name(), std::stoull(w.id));
+                },
+                status),
+            S_OK);
+  EXPECT_EQ(status, 1);
+  com_ptr<ISigObj> signature;
+  ASSERT_EQ(control->get_Signature(signature.put()), S_OK);
+  EXPECT_FALSE(signature);
+}
+
+TEST_F(CaptureOnScreen, AKilledDisplayEndsTheCaptureWithAnError) {
+  const std::string suite_display = display_->name();
+  {
+    qmvk_test::virtual_display doomed;  // the capture's display from here
+    ASSERT_TRUE(doomed.started()) << doomed.error();
+    LONG status = -1;
+    const HRESULT hr = capture_with(
+        [&](const shown_window &w) {
+          const bool drawn = w.stroke(0.2, 0.5, 0.8, 0.5);
+          doomed.kill_server();
+          return drawn;
+        },
+        status);
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_EQ(take_error().description, u"Capture: the display was lost during the capture");
+  }
+  setenv("DISPLAY", suite_display.c_str(), 1);
 }
 
 }  // namespace

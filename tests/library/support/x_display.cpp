@@ -111,6 +111,15 @@ virtual_display::virtual_display() {
   setenv("DISPLAY", name_.c_str(), 1);
 }
 
+void virtual_display::kill_server() {
+  if (server_ <= 0) return;
+  if (connection_) XCloseDisplay(connection_);  // while it can still be closed
+  connection_ = nullptr;
+  kill(server_, SIGKILL);
+  waitpid(server_, nullptr, 0);
+  server_ = -1;
+}
+
 virtual_display::~virtual_display() {
   if (connection_) XCloseDisplay(connection_);
   // With no other client the server ends now; collect it without waiting
