@@ -10,8 +10,7 @@ packages=(
   openjdk-17-jdk junit5
   libssl-dev libicu-dev libxxhash-dev
   libxml2-dev libcairo2-dev libjpeg62-turbo-dev libpng-dev
-  xvfb libx11-dev x11-utils
-  xdotool x11-apps
+  xvfb libx11-dev libxi-dev x11-utils x11-apps xdotool
   g++-mingw-w64-x86-64 wine
   clang libclang-rt-14-dev
 )

@@ -7,6 +7,8 @@
 
 #include "../common/automation_object.h"
 #include "../common/guarded_state.h"
+#include "../common/utf8.h"
+#include "../desktop/about_box.h"
 #include "classes.h"
 #include "quillmere/com/sigctl.h"
 
@@ -158,8 +160,12 @@ class sig_ctl final : public automation_object<sig_ctl, ISigCtl, ISigCtl2> {
   QM_RESERVED(ISigCtl, Reserved54)
   QM_RESERVED(ISigCtl, Reserved55)
   QM_RESERVED(ISigCtl, Reserved56)
-  // Without a display the product and version go to the debugger output.
+  // On a display a box over the control's window, shown until it is
+  // closed; without one the product and version go to the debugger output.
   STDMETHODIMP AboutBox() override {
+    const ULONGLONG over = state_.lock()->window;
+    std::string error;
+    if (desktop::show_about_box({"Quillmere signature control", utf8_of(product_version)}, over, error)) return S_OK;
     OutputDebugStringW(reinterpret_cast<LPCWSTR>(
         (std::u16string(u"QmSig.SigCtl: Quillmere signature control ") + product_version + u"\n").c_str()));
     return S_OK;

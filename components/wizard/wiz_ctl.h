@@ -20,6 +20,8 @@
 
 #include "../common/automation_object.h"
 #include "../common/guarded_state.h"
+#include "../common/utf8.h"
+#include "../desktop/about_box.h"
 #include "object_build.h"
 #include "pad_screen.h"
 #include "pen_replay.h"
@@ -92,8 +94,11 @@ class wiz_ctl final : public automation_object<wiz_ctl, IWizCtl> {
     *v = SysAllocString(reinterpret_cast<const OLECHAR *>(product_version));
     return *v ? S_OK : fail(E_OUTOFMEMORY, IID_IWizCtl, u"get_Version: out of memory");
   }
-  // Without a desktop window the product and version go to the debugger output.
+  // On a display a box, shown until it is closed; without one the product
+  // and version go to the debugger output.
   STDMETHODIMP AboutBox() override {
+    std::string error;
+    if (desktop::show_about_box({"Quillmere wizard control", utf8_of(product_version)}, 0, error)) return S_OK;
     OutputDebugStringW(reinterpret_cast<LPCWSTR>(
         (std::u16string(u"QmWiz.WizCtl: Quillmere wizard control ") + product_version + u"\n").c_str()));
     return S_OK;
