@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -261,6 +262,33 @@ TEST_F(CaptureOnScreen, TheWindowManagersCloseCancels) {
   com_ptr<ISigObj> signature;
   ASSERT_EQ(control->get_Signature(signature.put()), S_OK);
   EXPECT_FALSE(signature);
+}
+
+TEST_F(CaptureOnScreen, OpensOverTheWindowInTheControlsHwnd) {
+  const placed_window owner(display_->name(), 230, 200, 200, 100);  // its centre: 330, 250
+  ASSERT_NE(owner.id(), 0u);
+  bstr name(u"hWnd");
+  VARIANT handle{};
+  V_VT(&handle) = VT_UI8;
+  V_UI8(&handle) = owner.id();
+  VARIANT_BOOL done = VARIANT_FALSE;
+  ASSERT_EQ(control->SetProperty(name.get(), handle, &done), S_OK);
+  std::string geometry;
+  LONG status = -1;
+  ASSERT_EQ(capture_with(
+                [&](const shown_window &w) {
+                  geometry = output_of("xdotool getwindowgeometry --shell " + w.id);
+                  return w.key("Escape");
+                },
+                status),
+            S_OK);
+  EXPECT_EQ(status, 1);
+  auto value = [&](const char *field) {
+    const size_t at = geometry.find(field);
+    return at == std::string::npos ? -1000 : std::stoi(geometry.substr(at + std::strlen(field)));
+  };
+  EXPECT_NEAR(value("X=") + value("WIDTH=") / 2.0, 330, 2) << geometry;
+  EXPECT_NEAR(value("Y=") + value("HEIGHT=") / 2.0, 250, 2) << geometry;
 }
 
 // Disabled while the room's thread ends the process on a killed server:

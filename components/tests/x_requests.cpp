@@ -1,5 +1,5 @@
-// A window manager's close, sent as the ICCCM says: a WM_PROTOCOLS client
-// message carrying WM_DELETE_WINDOW.
+// A window manager's close, sent as the ICCCM says (a WM_PROTOCOLS client
+// message carrying WM_DELETE_WINDOW), and a window placed by the test.
 #include "x_requests.h"
 
 #include <X11/Xlib.h>
@@ -20,6 +20,22 @@ bool ask_to_close(const std::string &display, uint64_t window) {
   XSync(x, False);
   XCloseDisplay(x);
   return sent;
+}
+
+placed_window::placed_window(const std::string &display, int x, int y, int width, int height)
+    : display_(XOpenDisplay(display.c_str())) {
+  if (!display_) return;
+  const Window w = XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+                                       static_cast<unsigned>(height), 0, 0, 0x808080);
+  XMapWindow(display_, w);
+  XSync(display_, False);
+  id_ = w;
+}
+
+placed_window::~placed_window() {
+  if (!display_) return;
+  if (id_) XDestroyWindow(display_, static_cast<Window>(id_));
+  XCloseDisplay(display_);
 }
 
 }  // namespace quillmere::components::testing
