@@ -69,6 +69,9 @@ function(add_test)
   # Properties set later append to these, and of two settings of one
   # variable the later wins: a test's own registry overrides this one.
   set_tests_properties("${ARGV0}" PROPERTIES ENVIRONMENT "QM_REGISTRY_ROOT=${_qm_registry_root};TMPDIR=${_qm_temp_dir}")
+  # No test shows a window on the user's display: one that wants a display
+  # starts an Xvfb of its own.
+  set_tests_properties("${ARGV0}" PROPERTIES ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
   if(labels)
     set_tests_properties("${ARGV0}" PROPERTIES LABELS "${labels}")
   endif()
