@@ -111,6 +111,16 @@ virtual_display::virtual_display() {
   setenv("DISPLAY", name_.c_str(), 1);
 }
 
+void virtual_display::end_server() {
+  if (connection_) XCloseDisplay(connection_);
+  connection_ = nullptr;
+  if (server_ > 0) {
+    kill(server_, SIGKILL);
+    waitpid(server_, nullptr, 0);
+  }
+  server_ = -1;
+}
+
 virtual_display::~virtual_display() {
   if (connection_) XCloseDisplay(connection_);
   // With no other client the server ends now; collect it without waiting
