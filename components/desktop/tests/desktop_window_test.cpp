@@ -14,6 +14,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -302,6 +303,7 @@ struct about_row {
   const char *name;
   const char *closing;  // xdotool's arguments; %w is the box's window
 };
+void PrintTo(const about_row &row, std::ostream *out) { *out << row.name; }
 
 class AboutBox : public ::testing::TestWithParam<about_row> {
  protected:
@@ -369,6 +371,7 @@ struct scale_row {
   int width_px, width_mm;
   double scale;
 };
+void PrintTo(const scale_row &row, std::ostream *out) { *out << row.name; }
 
 class ScreenScale : public ::testing::TestWithParam<scale_row> {};
 
