@@ -76,7 +76,6 @@ class native_window {
   int width_ = 0, height_ = 0;  // device pixels
   void put(unsigned char *pixels, int stride);
 
-  GC gc_ = nullptr;
   cairo_surface_t *buffer_ = nullptr;
   bool server_gone_ = false;
 };

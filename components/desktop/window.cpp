@@ -104,14 +104,12 @@ native_window::native_window(Display *display, const connection_facts &facts, co
   }
   Atom protocols = facts.wm_delete_window;
   XSetWMProtocols(display, id_, &protocols, 1);
-  gc_ = XCreateGC(display, id_, 0, nullptr);
   XMapRaised(display, id_);
 }
 
 native_window::~native_window() {
   if (buffer_) cairo_surface_destroy(buffer_);
   if (server_gone_) return;
-  if (gc_) XFreeGC(display_, gc_);
   if (id_) XDestroyWindow(display_, id_);
   XSync(display_, False);  // gone from the screen when its owner's close() returns
 }
@@ -169,7 +167,7 @@ void native_window::put(unsigned char *pixels, int stride) {
       }
     }
   }
-  XPutImage(display_, id_, gc_, image, 0, 0, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+  XPutImage(display_, id_, DefaultGC(display_, screen), image, 0, 0, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
   image->data = nullptr;  // not the image's to free
   XDestroyImage(image);
 }
