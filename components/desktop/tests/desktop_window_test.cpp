@@ -25,6 +25,12 @@
 #include "support/x_display.h"
 #include "x_probe.h"
 
+// When the room's exit handler returns from a broken connection (as it
+// must, not to end the process), libX11 1.8's _XIOError has already
+// unlocked the display's mutex, which the function that found the break
+// unlocks once more: ThreadSanitizer reports that inside libX11.
+extern "C" const char *__tsan_default_suppressions() { return "mutex:libX11.so\n"; }
+
 namespace {
 
 using namespace quillmere::components::desktop;
@@ -276,9 +282,12 @@ TEST_F(DesktopWindow, AKilledDisplayEndsTheWindowWithoutAHang) {
   EXPECT_FALSE(shown->is_open());
   shown->redraw();
   shown->close();
+  // The next window connects afresh (the dead display's number may serve
+  // another suite's server by now, so a display that cannot exist is named).
+  setenv("DISPLAY", ":9731", 1);
   std::string error;
   EXPECT_FALSE(open_window(std::make_shared<recording>("after"), {}, error));
-  EXPECT_NE(error.find("cannot connect to the display"), std::string::npos) << error;
+  EXPECT_EQ(error, "cannot connect to the display \":9731\"");
 }
 
 TEST(DesktopWithoutADisplay, NothingOpensAndTheAboutBoxSaysWhy) {
