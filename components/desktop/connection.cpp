@@ -6,7 +6,9 @@
 // connection. A broken connection never ends the process: Xlib's exit on an
 // I/O error is replaced for this connection, a hung-up socket is seen
 // before each round, and every window's content hears on_display_lost.
-// Protocol errors of this connection are recorded instead of printed.
+// Protocol errors of this connection are recorded instead of printed. Both
+// of Xlib's handlers are the process's: ours pass every other connection's
+// errors on to the handlers that were there before.
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -45,6 +47,17 @@ int on_x_error(Display *display, XErrorEvent *error) {
   }
   const XErrorHandler previous = previous_handler.load();
   return previous ? previous(display, error) : 0;
+}
+
+// Xlib's I/O error handler, the process's too, exits unless it returns:
+// for this connection it returns, and the connection's exit handler
+// (below) takes over.
+std::atomic<XIOErrorHandler> previous_io_handler{nullptr};
+
+int on_io_error(Display *display) {
+  if (display == own_display.load()) return 0;
+  const XIOErrorHandler previous = previous_io_handler.load();
+  return previous ? previous(display) : 0;
 }
 
 // A window as its owner and the thread share it.
@@ -144,6 +157,8 @@ bool desktop_room::start(std::string &error) {
   own_display.store(display);
   const XErrorHandler previous = XSetErrorHandler(on_x_error);
   if (previous != on_x_error) previous_handler.store(previous);
+  const XIOErrorHandler previous_io = XSetIOErrorHandler(on_io_error);
+  if (previous_io != on_io_error) previous_io_handler.store(previous_io);
   connection_facts facts;
   facts.wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
   facts.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
@@ -379,6 +394,8 @@ void desktop_room::run(Display *display, connection_facts facts) {
   own_display.store(nullptr);
   const XErrorHandler current = XSetErrorHandler(previous_handler.load());
   if (current != on_x_error) XSetErrorHandler(current);
+  const XIOErrorHandler current_io = XSetIOErrorHandler(previous_io_handler.load());
+  if (current_io != on_io_error) XSetIOErrorHandler(current_io);
   XCloseDisplay(display);
   scale_.store(0);
   thread_id_.store(std::thread::id{});

@@ -11,13 +11,11 @@
 #include <string>
 
 #include "desktop.h"
+#include "scale.h"
 
 namespace quillmere::components::desktop::detail {
 
-// scale.cpp: the scale of a screen from the resource string (Xft.dpi) or,
-// without one, its size in pixels and millimetres; rounded to quarters,
-// between 1 and 4. Pure, for any thread.
-double scale_from(const char *resources, int width_px, int width_mm);
+// scale.cpp: the scale of the connection's screen (scale.h).
 double scale_of(Display *display);
 
 // input.cpp: the pointer through XInput 2 where the server has it, else
@@ -53,7 +51,7 @@ struct connection_facts {
 };
 
 // window.cpp: one window on the server, drawn double-buffered (an image
-// surface painted onto the window's Xlib surface in one go).
+// surface put onto the window in one go).
 class native_window {
  public:
   native_window(Display *display, const connection_facts &facts, const pointer_input &input,
@@ -76,7 +74,8 @@ class native_window {
   Window id_ = 0;
   double scale_;
   int width_ = 0, height_ = 0;  // device pixels
-  cairo_surface_t *target_ = nullptr;
+  void put(unsigned char *pixels, int stride);
+
   cairo_surface_t *buffer_ = nullptr;
   bool server_gone_ = false;
 };

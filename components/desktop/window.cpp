@@ -1,16 +1,20 @@
 // One window of the desktop on the server: made at the content's size
 // times the screen's scale, centred over the window it belongs to (or on
 // the screen), with the window manager's close offered, and drawn
-// double-buffered: the content draws into an image surface, which is then
-// painted onto the window in one go, so that no half-drawn frame shows.
+// double-buffered: the content draws into a Cairo image surface, which is
+// then put onto the window in one go, so that no half-drawn frame shows.
+// (Not through Cairo's Xlib surface: once the connection has broken, its
+// teardown spins inside Xlib, while an image surface needs no server.)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <cairo-xlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "desktop_internal.h"
 
@@ -39,6 +43,13 @@ rectangle centre_area(Display *display, const window_placement &where) {
   XSync(display, False);
   if (take_x_error() != Success || !known) return whole;  // not (or no longer) a window
   return {x, y, attributes.width, attributes.height};
+}
+
+// The shift that puts an 8-bit channel at the top of `mask`.
+int shift_of(unsigned long mask) { return mask ? std::bit_width(mask) - 8 : 0; }
+
+unsigned long channel(unsigned value, int shift, unsigned long mask) {
+  return (shift >= 0 ? static_cast<unsigned long>(value) << shift : value >> -shift) & mask;
 }
 
 }  // namespace
@@ -93,24 +104,20 @@ native_window::native_window(Display *display, const connection_facts &facts, co
   }
   Atom protocols = facts.wm_delete_window;
   XSetWMProtocols(display, id_, &protocols, 1);
-  target_ = cairo_xlib_surface_create(display, id_, DefaultVisual(display, screen), width_, height_);
   XMapRaised(display, id_);
 }
 
 native_window::~native_window() {
   if (buffer_) cairo_surface_destroy(buffer_);
-  if (target_) {
-    if (server_gone_) cairo_surface_finish(target_);
-    cairo_surface_destroy(target_);
-  }
-  if (!server_gone_ && id_) XDestroyWindow(display_, id_);
+  if (server_gone_) return;
+  if (id_) XDestroyWindow(display_, id_);
+  XSync(display_, False);  // gone from the screen when its owner's close() returns
 }
 
 void native_window::resized(int width, int height) {
   if (width == width_ && height == height_) return;
   width_ = std::clamp(width, 1, max_side);
   height_ = std::clamp(height, 1, max_side);
-  cairo_xlib_surface_set_size(target_, width_, height_);
   if (buffer_) cairo_surface_destroy(buffer_);
   buffer_ = nullptr;
   due = true;
@@ -127,12 +134,42 @@ void native_window::draw(window_content &content) {
   content.draw(cr, width_ / scale_, height_ / scale_);
   cairo_destroy(cr);
   cairo_surface_flush(buffer_);
-  cairo_t *out = cairo_create(target_);
-  cairo_set_source_surface(out, buffer_, 0, 0);
-  cairo_set_operator(out, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(out);
-  cairo_destroy(out);
-  cairo_surface_flush(target_);
+  put(cairo_image_surface_get_data(buffer_), cairo_image_surface_get_stride(buffer_));
+}
+
+void native_window::put(unsigned char *pixels, int stride) {
+  const int screen = DefaultScreen(display_);
+  Visual *visual = DefaultVisual(display_, screen);
+  const int depth = DefaultDepth(display_, screen);
+  XImage *image = XCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                               static_cast<unsigned>(width_), static_cast<unsigned>(height_), 32, 0);
+  if (!image) return;
+  // Cairo's pixels are 0x00RRGGBB words in the machine's order.
+  const bool same = image->bits_per_pixel == 32 && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+                    visual->blue_mask == 0xFF;
+  std::vector<unsigned char> converted;
+  if (same) {
+    image->data = reinterpret_cast<char *>(pixels);
+    image->bytes_per_line = stride;
+    image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+  } else {
+    converted.resize(static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(height_));
+    image->data = reinterpret_cast<char *>(converted.data());
+    const int r = shift_of(visual->red_mask) - 16, g = shift_of(visual->green_mask) - 8,
+              b = shift_of(visual->blue_mask);
+    for (int y = 0; y < height_; ++y) {
+      const auto *row = reinterpret_cast<const uint32_t *>(pixels + static_cast<size_t>(y) * stride);
+      for (int x = 0; x < width_; ++x) {
+        const uint32_t p = row[x];
+        XPutPixel(image, x, y,
+                  channel(p & 0xFF0000, r, visual->red_mask) | channel(p & 0xFF00, g, visual->green_mask) |
+                      channel(p & 0xFF, b, visual->blue_mask));
+      }
+    }
+  }
+  XPutImage(display_, id_, DefaultGC(display_, screen), image, 0, 0, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+  image->data = nullptr;  // not the image's to free
+  XDestroyImage(image);
 }
 
 }  // namespace quillmere::components::desktop::detail

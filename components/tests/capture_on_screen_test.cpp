@@ -295,7 +295,7 @@ TEST_F(CaptureOnScreen, OpensOverTheWindowInTheControlsHwnd) {
 // libX11's default I/O error handler exits before the room's exit handler
 // can take the windows down (connection.cpp, XPending after the hang-up).
 // Passes against a room that installs a returning XSetIOErrorHandler.
-TEST_F(CaptureOnScreen, DISABLED_AKilledDisplayEndsTheCaptureWithAnError) {
+TEST_F(CaptureOnScreen, AKilledDisplayEndsTheCaptureWithAnError) {
   const std::string suite_display = display_->name();
   {
     qmvk_test::virtual_display doomed;  // the capture's display from here
@@ -304,7 +304,7 @@ TEST_F(CaptureOnScreen, DISABLED_AKilledDisplayEndsTheCaptureWithAnError) {
     const HRESULT hr = capture_with(
         [&](const shown_window &w) {
           const bool drawn = w.stroke(0.2, 0.5, 0.8, 0.5);
-          doomed.kill_server();
+          doomed.end_server();
           return drawn;
         },
         status);

@@ -124,6 +124,7 @@ TEST(Position, SigCtlOperationsByTheirEffect) {
   ASSERT_EQ(call_slot<&ISigCtl::GetProperty>(object, slot_of(0, 59), window.get(), again.get()), S_OK);
   EXPECT_EQ(V_UI8(again.get()), 0x5678u);
 
+  unsetenv("DISPLAY");  // its debugger line, not a box waiting for a click
   EXPECT_EQ(call_slot<&ISigCtl::AboutBox>(object, slot_of(0, 57)), S_OK);
   EXPECT_FALSE(take_error().present);
 }

@@ -73,6 +73,7 @@ TEST(WizCtlPad, ConnectsWithTheDefaultsAndTellsItsSettings) {
   bstr version;
   ASSERT_EQ(pad->get_Version(version.put()), S_OK);
   EXPECT_EQ(bstr_view(version.get()), u"1.0.0");
+  unsetenv("DISPLAY");  // its debugger line, not a box waiting for a click
   EXPECT_EQ(pad->AboutBox(), S_OK);
   variant image;
   ASSERT_EQ(get_property(pad.get(), u"ScreenImage", image), S_OK);

@@ -111,12 +111,13 @@ virtual_display::virtual_display() {
   setenv("DISPLAY", name_.c_str(), 1);
 }
 
-void virtual_display::kill_server() {
-  if (server_ <= 0) return;
-  if (connection_) XCloseDisplay(connection_);  // while it can still be closed
+void virtual_display::end_server() {
+  if (connection_) XCloseDisplay(connection_);
   connection_ = nullptr;
-  kill(server_, SIGKILL);
-  waitpid(server_, nullptr, 0);
+  if (server_ > 0) {
+    kill(server_, SIGKILL);
+    waitpid(server_, nullptr, 0);
+  }
   server_ = -1;
 }
 

@@ -37,8 +37,9 @@ class virtual_display {
   const std::string &error() const { return error_; }  // why it did not start
   // Asks the server, after the server has handled everything sent so far.
   x_window_facts facts_of(std::uint64_t window) const;
-  // Kills the server at once, as a display that goes away under its clients.
-  void kill_server();
+  // Kills the server at once, as a display that goes away (its own
+  // connection closed first, so the suite survives it).
+  void end_server();
 
  private:
   pid_t server_ = -1;
