@@ -59,7 +59,7 @@ struct shown_window {
   // Waits up to ten seconds for the window to be shown.
   static shown_window find() {
     shown_window w;
-    const std::string ids = output_of("timeout 10 xdotool search --sync --onlyvisible --name '^Sign here$' 2>/dev/null");
+    const std::string ids = output_of("timeout 30 xdotool search --sync --onlyvisible --name '^Sign here$' 2>/dev/null");
     w.id = ids.substr(0, ids.find('\n'));
     const std::string shell = output_of("xdotool getwindowgeometry --shell " + w.id);
     const size_t at = shell.find("WIDTH=");

@@ -25,11 +25,6 @@
 #include "support/x_display.h"
 #include "x_probe.h"
 
-// When the room's exit handler returns from a broken connection (as it
-// must, not to end the process), libX11 1.8's _XIOError has already
-// unlocked the display's mutex, which the function that found the break
-// unlocks once more: ThreadSanitizer reports that inside libX11.
-extern "C" const char *__tsan_default_suppressions() { return "mutex:libX11.so\n"; }
 
 namespace {
 

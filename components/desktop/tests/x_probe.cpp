@@ -88,7 +88,8 @@ std::string xdotool(const std::string &arguments, bool &ok) {
 }
 
 std::uint64_t find_window(const std::string &title) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // Generous: a loaded machine (sanitizers, parallel suites) may take seconds to map it.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < limit) {
     bool ok = false;
     const std::string found = xdotool("search --name '^" + title + "$'", ok);

@@ -16,6 +16,13 @@
 
 extern char **environ;
 
+// Every suite with a display of its own may kill it under its clients. When
+// a room's exit handler returns from the broken connection (as it must, not
+// to end the process), libX11 1.8's _XIOError has already unlocked the
+// display's mutex, which the function that found the break unlocks once
+// more: ThreadSanitizer reports that inside libX11.
+extern "C" const char *__tsan_default_suppressions() { return "mutex:libX11.so\n"; }
+
 namespace qmvk_test {
 namespace {
 
