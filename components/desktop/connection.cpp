@@ -113,6 +113,9 @@ class desktop_room {
   // Desktop thread only.
   std::map<Window, std::shared_ptr<window_record>> windows_;
   bool lost_ = false;
+  // Between start() and the starter's request: a thread that finds nothing to
+  // do yet must not end then.
+  bool awaiting_first_request_ = false;  // guarded by lock_
   pointer_input *input_ = nullptr;
   const connection_facts *facts_ = nullptr;
   Display *display_ = nullptr;
@@ -170,6 +173,7 @@ bool desktop_room::start(std::string &error) {
     std::lock_guard<std::mutex> guard(lock_);
     running_ = true;
     stopping_ = false;
+    awaiting_first_request_ = true;  // the starter's request is on its way
     wake_fd_ = fd;
   }
   thread_ = std::thread([this, display, facts] { run(display, facts); });
@@ -197,6 +201,7 @@ bool desktop_room::call(request r) {
   bool finished = false;
   std::unique_lock<std::mutex> guard(lock_);
   if (!running_) return false;
+  awaiting_first_request_ = false;
   queue_.push_back([&, r = std::move(r)](Display *display) {
     r(display);
     std::lock_guard<std::mutex> marking(lock_);
@@ -356,7 +361,7 @@ void desktop_room::run(Display *display, connection_facts facts) {
     if (lost_) lose_all();
     {
       std::lock_guard<std::mutex> guard(lock_);
-      if (lost_ || stopping_ || (windows_.empty() && queue_.empty())) {
+      if (lost_ || stopping_ || (windows_.empty() && queue_.empty() && !awaiting_first_request_)) {
         running_ = false;
         left.swap(queue_);
         break;
