@@ -16,6 +16,7 @@
 #include "capture_window.h"
 #include "component_support.h"
 #include "quillmere/com/signature.h"
+#include "support/com_object.h"
 #include "support/x_display.h"
 #include "x_requests.h"
 
@@ -24,19 +25,6 @@ using namespace QmSigCOMLib;
 namespace sig = quillmere::components::signature;
 
 namespace {
-
-class com_apartment {
- public:
-  explicit com_apartment(DWORD model) : hr_(CoInitializeEx(nullptr, model)) {}
-  com_apartment(const com_apartment &) = delete;
-  com_apartment &operator=(const com_apartment &) = delete;
-  ~com_apartment() {
-    if (SUCCEEDED(hr_)) CoUninitialize();
-  }
-
- private:
-  HRESULT hr_;
-};
 
 // A command's standard output, or empty when it failed.
 std::string output_of(const std::string &command) {
@@ -100,13 +88,14 @@ class CaptureOnScreen : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(display_->started()) << display_->error();
-    if (!run("xdotool version")) GTEST_SKIP() << "xdotool is not installed";
-    if (!shows_windows_) GTEST_SKIP() << "the desktop room shows no windows in this build";
+    // A missing tool or a room that opens no window fails: the suite is promised.
+    ASSERT_TRUE(run("xdotool version")) << "xdotool is not installed";
+    ASSERT_TRUE(shows_windows_) << "no capture window opened on the suite's display";
   }
 
   // A capture with a short limit: status 100 when no window can open.
   static bool probe() {
-    com_apartment mta(COINIT_MULTITHREADED);
+    qmvk_test::com_scope mta(COINIT_MULTITHREADED);
     apartment_thread sta;
     auto capture = proxy<IDynamicCapture2>(sta, CLSID_DynamicCapture);
     auto control = proxy<ISigCtl2>(sta, CLSID_SigCtl);
@@ -148,7 +137,7 @@ class CaptureOnScreen : public ::testing::Test {
 
   static inline qmvk_test::virtual_display *display_ = nullptr;
   static inline bool shows_windows_ = false;
-  com_apartment mta_{COINIT_MULTITHREADED};
+  qmvk_test::com_scope mta_{COINIT_MULTITHREADED};
   apartment_thread sta_;
   com_ptr<IDynamicCapture2> capture = proxy<IDynamicCapture2>(sta_, CLSID_DynamicCapture);
   com_ptr<ISigCtl2> control = proxy<ISigCtl2>(sta_, CLSID_SigCtl);
@@ -238,7 +227,7 @@ TEST_F(CaptureOnScreen, ASecondCaptureWhileTheWindowIsOpenIsRefused) {
   LONG status = -1;
   ASSERT_EQ(capture_with(
                 [&](const shown_window &w) {
-                  com_apartment peer(COINIT_MULTITHREADED);
+                  qmvk_test::com_scope peer(COINIT_MULTITHREADED);
                   VARIANT none{};
                   LONG other = -1;
                   refused = second->Capture(control.get(), none, none, none, none, &other);

@@ -10,6 +10,7 @@
 #include "capture_window.h"
 #include "component_support.h"
 #include "quillmere/com/signature.h"
+#include "support/com_object.h"
 
 using namespace quillmere::components::signature;
 using namespace quillmere::components::testing;
@@ -18,20 +19,6 @@ namespace desktop = quillmere::components::desktop;
 
 namespace {
 
-class com_apartment {
- public:
-  explicit com_apartment(DWORD model) : hr_(CoInitializeEx(nullptr, model)) {}
-  com_apartment(const com_apartment &) = delete;
-  com_apartment &operator=(const com_apartment &) = delete;
-  ~com_apartment() {
-    if (SUCCEEDED(hr_)) CoUninitialize();
-  }
-  HRESULT result() const { return hr_; }
-
- private:
-  HRESULT hr_;
-};
-
 void sign(capture_window &content) {
   const window_box &a = capture_window_layout().signing_area;
   content.on_pointer({desktop::pointer_event::kind::press, a.x + 10, a.y + 10, -1, 5});
@@ -39,7 +26,7 @@ void sign(capture_window &content) {
 }
 
 TEST(CaptureWait, TheApartmentServesOtherCallsUntilTheSignerConfirms) {
-  com_apartment mta(COINIT_MULTITHREADED);
+  qmvk_test::com_scope mta(COINIT_MULTITHREADED);
   ASSERT_EQ(mta.result(), S_OK);
   apartment_thread sta;
   com_ptr<IHash> hash;
@@ -52,7 +39,7 @@ TEST(CaptureWait, TheApartmentServesOtherCallsUntilTheSignerConfirms) {
 
   HRESULT served = E_FAIL;
   std::thread peer([&] {
-    com_apartment peer_mta(COINIT_MULTITHREADED);
+    qmvk_test::com_scope peer_mta(COINIT_MULTITHREADED);
     LONG type = 0;
     served = hash->get_Type(&type);  // answered by the waiting apartment
     content->on_key(desktop::key::enter);
