@@ -302,9 +302,11 @@ void desktop_room::dispatch(XEvent &event, const connection_facts &facts, pointe
     case ConfigureNotify:
       record->native->resized(event.xconfigure.width, event.xconfigure.height);
       break;
-    case KeyPress:
+    case KeyPress: {
       content->on_key(detail::key_of(event.xkey));
+      if (const std::string typed = detail::text_of(event.xkey); !typed.empty()) content->on_text(typed);
       break;
+    }
     case ClientMessage:
       if (event.xclient.message_type == facts.wm_protocols && event.xclient.format == 32 &&
           static_cast<Atom>(event.xclient.data.l[0]) == facts.wm_delete_window)

@@ -34,6 +34,9 @@ class window_content {
   virtual void draw(cairo_t *cr, double width, double height) = 0;
   virtual void on_pointer(const pointer_event &e) = 0;
   virtual void on_key(key k) = 0;
+  // The printable characters a key press typed (UTF-8), after on_key; a
+  // content that takes no text leaves it.
+  virtual void on_text(const std::string &typed) { (void)typed; }
   // The window manager asked to close the window (WM_DELETE_WINDOW).
   virtual void on_close_request() = 0;
   // The connection broke: the window is gone.

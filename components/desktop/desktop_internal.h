@@ -43,6 +43,8 @@ class pointer_input {
   std::map<int, pressure_axis> axes_;  // by source device
 };
 key key_of(XKeyEvent &event);
+// The printable characters the key press types, as UTF-8; empty for none.
+std::string text_of(XKeyEvent &event);
 
 // The connection's atoms and facts, made once when it opens.
 struct connection_facts {

@@ -6,9 +6,12 @@
 // primary button draws: the wheel and the other buttons are not strokes.
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 #include "desktop_internal.h"
 
@@ -129,6 +132,43 @@ key key_of(XKeyEvent &event) {
     default:
       return key::other;
   }
+}
+
+namespace {
+
+void append_utf8(std::string &out, uint32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | c >> 6));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | c >> 12));
+    out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | c >> 18));
+    out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace
+
+// Latin-1 keysyms are their characters, and keysyms from 0x1000100 name a
+// Unicode character each; control characters (Return, BackSpace, Escape,
+// Delete) are keys, not text.
+std::string text_of(XKeyEvent &event) {
+  char bytes[16];
+  KeySym keysym = NoSymbol;
+  const int count = XLookupString(&event, bytes, sizeof bytes, &keysym, nullptr);
+  uint32_t c = 0;
+  if (keysym >= 0x1000100 && keysym <= 0x110FFFF) c = static_cast<uint32_t>(keysym - 0x1000000);
+  else if (count == 1) c = static_cast<unsigned char>(bytes[0]);  // Latin-1
+  std::string out;
+  if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && !(c >= 0xD800 && c < 0xE000)) append_utf8(out, c);
+  return out;
 }
 
 }  // namespace quillmere::components::desktop::detail

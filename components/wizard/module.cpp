@@ -3,6 +3,7 @@
 #include "../common/module.h"
 #include "../common/server.h"
 #include "classes.h"
+#include "pad_window.h"
 #include "pen_replay.h"
 #include "quillmere/com/wizard.h"
 
@@ -22,8 +23,11 @@ constexpr coclass classes[] = {
 
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) set_module_handle(module);
-  // The pen replay's window class names this module's procedure.
-  if (reason == DLL_PROCESS_DETACH) pen_replay::unregister_window_class();
+  // The pen replay's and the pad window's classes name this module's procedures.
+  if (reason == DLL_PROCESS_DETACH) {
+    pen_replay::unregister_window_class();
+    pad_window::unregister_window_class();
+  }
   return TRUE;
 }
 

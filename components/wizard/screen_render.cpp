@@ -251,6 +251,22 @@ void draw_ink(drawn_screen &screen, const quillmere::ink::stroke &stroke, uint32
   cairo_surface_flush(target.surface());
 }
 
+std::shared_ptr<const render::image> screen_copy(const drawn_screen &shown) {
+  if (!shown) return nullptr;
+  const render::image &screen = screen_access::image(shown);
+  render::image copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(screen.width()),
+                                                static_cast<int>(screen.height())));
+  if (cairo_surface_status(copy.surface()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  {
+    context c(copy.surface());
+    cairo_set_operator(c.cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(c.cr, screen.surface(), 0, 0);
+    cairo_paint(c.cr);
+  }
+  cairo_surface_flush(copy.surface());
+  return std::make_shared<const render::image>(std::move(copy));
+}
+
 std::vector<uint8_t> screen_png(const drawn_screen &shown, double zoom, std::string &error) {
   if (!shown) {
     error = "nothing is displayed";

@@ -11,6 +11,10 @@
 #include "model/ink.h"
 #include "pad_screen.h"
 
+namespace quillmere::render {
+class image;
+}
+
 namespace quillmere::components::wizard {
 
 struct pad_geometry {
@@ -50,6 +54,10 @@ void redraw_object(drawn_screen &target, const screen_object &object, uint32_t r
 // Draws a pen stroke (pad pixels relative to origin_x, origin_y) over the screen.
 void draw_ink(drawn_screen &target, const quillmere::ink::stroke &stroke, uint32_t channels, int32_t origin_x,
               int32_t origin_y, int32_t color);
+
+// A copy of the screen's pixels that stays as it is (for another thread to
+// draw from); null when nothing is displayed or the copy cannot be made.
+std::shared_ptr<const render::image> screen_copy(const drawn_screen &screen);
 
 // PNG bytes of the screen, scaled by zoom (1 for its own size); empty with
 // the error text set when encoding fails.

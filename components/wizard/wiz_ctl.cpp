@@ -7,7 +7,14 @@
 
 namespace quillmere::components::wizard {
 
-wiz_ctl::wiz_ctl() : replay_(static_cast<IWizCtl *>(this), [this](const ink::stroke &s, uint32_t c) { pen_stroke(s, c); }) {
+namespace {
+bool window_by_default();
+}
+
+wiz_ctl::wiz_ctl()
+    : replay_(static_cast<IWizCtl *>(this), [this](const ink::stroke &s, uint32_t c) { pen_stroke(s, c); }),
+      window_(static_cast<IWizCtl *>(this), [this](pad_input &&input) { window_input(std::move(input)); }) {
+  state_.lock()->wizard_display = window_by_default() ? VARIANT_TRUE : VARIANT_FALSE;
   FONTDESC desc{sizeof(FONTDESC), const_cast<LPOLESTR>(reinterpret_cast<LPCOLESTR>(u"Sans")), {}, 400, 0,
                 FALSE, FALSE, FALSE};
   desc.cySize.int64 = 12 * 10000;  // 12 points
@@ -60,6 +67,18 @@ std::optional<LONG> registry_number(const char16_t *name, LONG lo, LONG hi) {
   return static_cast<LONG>(value);
 }
 
+// "EnableWizardDisplay" (REG_DWORD, not 0: on) of the user's settings, else
+// of the machine's; off without either.
+bool window_by_default() {
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueW(root, reinterpret_cast<LPCWSTR>(settings_key), reinterpret_cast<LPCWSTR>(u"EnableWizardDisplay"),
+                     RRF_RT_REG_DWORD, nullptr, &value, &size) == ERROR_SUCCESS)
+      return value != 0;
+  }
+  return false;
+}
+
 }  // namespace
 
 // The size and resolution: the defaults, the registry's values, then what
@@ -85,6 +104,7 @@ STDMETHODIMP wiz_ctl::PadDisconnect() {
   auto s = state_.lock();
   s->connected = false;
   s->displayed = false;
+  update_window(*s);
   return S_OK;
 }
 
@@ -97,6 +117,8 @@ STDMETHODIMP wiz_ctl::Display() {
     if (const std::string refused = draw_screen(s->screen, s->pad, s->shown); !refused.empty())
       return fail(E_OUTOFMEMORY, IID_IWizCtl, u"Display: " + utf16_of(refused));
     s->displayed = true;
+    s->window_dismissed = false;
+    update_window(*s);
   }
   event_.reset();
   if (!replay_.start()) return fail(E_FAIL, IID_IWizCtl, u"Display: the pen input's timer could not be started");
@@ -110,9 +132,57 @@ STDMETHODIMP wiz_ctl::Reset() {
     auto s = state_.lock();
     s->screen.clear();
     s->displayed = false;
+    update_window(*s);
   }
   event_.reset();
   return S_OK;
+}
+
+void wiz_ctl::update_window(pad_state &s) {
+  if (!s.wizard_display || !s.displayed || s.window_dismissed) {
+    window_.close();
+    return;
+  }
+  if (window_.is_open()) {
+    refresh_window(s);
+    return;
+  }
+  // Without a display (or refused by it) the setting is only kept.
+  std::string ignored;
+  window_.open({s.pad.width, s.pad.height, s.zoom}, screen_copy(s.shown), ignored);
+}
+
+// What the person did in the window, on the control's thread: strokes take
+// the pen's path, typing the keypad's; the window's end is an event, and
+// ends a wait for the pad's events, since nothing more can come from it.
+void wiz_ctl::window_input(pad_input &&input) {
+  if (auto *stroke = std::get_if<pad_stroke>(&input)) {
+    {
+      auto s = state_.lock();
+      window_.handled(stroke->number);  // the next picture holds this stroke
+    }
+    pen_stroke(stroke->stroke, stroke->channels);
+  } else if (auto *typing = std::get_if<pad_typing>(&input)) {
+    variant keys;
+    V_VT(keys.get()) = VT_BSTR;
+    V_BSTR(keys.get()) = SysAllocStringLen(reinterpret_cast<const OLECHAR *>(typing->text.data()),
+                                           static_cast<UINT>(typing->text.size()));
+    if (!V_BSTR(keys.get()) || FAILED(type_keys(*keys.get())))
+      SetErrorInfo(0, nullptr);  // no field to type into: the keys are lost, as on a pad
+  } else {
+    const auto end = std::get<pad_window_end>(input);
+    {
+      auto s = state_.lock();
+      s->window_dismissed = true;
+      window_.close();
+    }
+    pending_event e;
+    e.fire = true;
+    e.id = pad_window_event_id;
+    e.value = static_cast<LONG>(end);
+    deliver(e);
+    SetEvent(event_.handle());
+  }
 }
 
 HRESULT create_wiz_ctl(REFIID iid, void **out) { return wiz_ctl::create(iid, out); }

@@ -24,6 +24,7 @@
 #include "../desktop/about_box.h"
 #include "object_build.h"
 #include "pad_screen.h"
+#include "pad_window.h"
 #include "pen_replay.h"
 #include "quillmere/com/wizctl.h"
 #include "screen_render.h"
@@ -34,6 +35,9 @@ namespace quillmere::components::wizard {
 using namespace QmWizCOMLib;
 
 inline constexpr char16_t product_version[] = u"1.0.0";
+// The pad event of the pad's window gone (VT_I4 pad_window_end: 1 closed by
+// the person, 2 the display lost).
+inline constexpr char16_t pad_window_event_id[] = u"_PadWindowClosed";
 inline constexpr LONG min_pad_side = 64, max_pad_side = 4096;     // pixels
 inline constexpr LONG min_resolution = 50, max_resolution = 2000;  // pixels per inch
 
@@ -48,7 +52,8 @@ struct pad_state {
   std::optional<LONG> named_width, named_height, named_resolution;  // written as named properties
   bool inking = true;
   FLOAT zoom = 1.0f;
-  VARIANT_BOOL wizard_display = VARIANT_FALSE;
+  VARIANT_BOOL wizard_display = VARIANT_FALSE;  // the registry's default until set
+  bool window_dismissed = false;  // the person closed the window (or the display went): shut until the next Display
   pad_screen screen;
   drawn_screen shown;  // the displayed screen and what was drawn on it since
   bool displayed = false;  // a screen is up for pen input
@@ -117,8 +122,13 @@ class wiz_ctl final : public automation_object<wiz_ctl, IWizCtl> {
   STDMETHODIMP get_EnableWizardDisplay(VARIANT_BOOL *v) override {
     return read_setting(state_, &pad_state::wizard_display, v, IID_IWizCtl, u"get_EnableWizardDisplay");
   }
+  // On a display, the pad's screen in a window while a screen is displayed.
   STDMETHODIMP put_EnableWizardDisplay(VARIANT_BOOL v) override {
-    return write_setting(state_, &pad_state::wizard_display, v ? VARIANT_TRUE : VARIANT_FALSE);
+    auto s = state_.lock();
+    s->wizard_display = v ? VARIANT_TRUE : VARIANT_FALSE;
+    if (v) s->window_dismissed = false;
+    update_window(*s);
+    return S_OK;
   }
   STDMETHODIMP get_PadWidth(LONG *v) override {
     if (!v) return fail(E_POINTER, IID_IWizCtl, u"get_PadWidth: the out pointer is null");
@@ -180,12 +190,21 @@ class wiz_ctl final : public automation_object<wiz_ctl, IWizCtl> {
   HRESULT set_pad_number(BSTR name, const VARIANT &value, std::optional<LONG> pad_state::*field, LONG lo, LONG hi,
                          const char16_t *unit);
   HRESULT get_image(VARIANT *value, bool zoomed);
+  // The pad's window as the state wants it: open (showing the screen) while
+  // enabled with a screen displayed, else closed. State locked.
+  void update_window(pad_state &s);
+  // The screen changed: the open window shows it. State locked.
+  void refresh_window(pad_state &s) {
+    if (window_.is_open()) window_.show(screen_copy(s.shown));
+  }
+  void window_input(pad_input &&input);
 
   guarded_state<pad_state> state_;
   com_ptr<IFont> font_;
   wizard_event event_;
   event_sink sink_;
   pen_replay replay_;
+  pad_window window_;  // under state_'s lock; closed first when the control goes
 };
 
 }  // namespace quillmere::components::wizard

@@ -101,6 +101,12 @@ STDMETHODIMP wiz_ctl::GetProperty(BSTR name, VARIANT *value) {
     V_BOOL(value) = state_.lock()->inking ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   }
+  if (is_name(name, u"PadWindow")) {
+    auto s = state_.lock();
+    V_VT(value) = VT_BOOL;
+    V_BOOL(value) = window_.is_open() ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
   if (is_name(name, u"ScreenImage")) return get_image(value, false);
   if (is_name(name, u"DisplayImage")) return get_image(value, true);
   if (is_name(name, u"PenInput")) {
@@ -135,7 +141,7 @@ STDMETHODIMP wiz_ctl::SetProperty(BSTR name, VARIANT value, VARIANT_BOOL *done) 
   const VARIANT &v = dispatch::unwrap(value);
   HRESULT hr = S_OK;
   if (is_name(name, u"_EventHandle") || is_name(name, u"_InEventHandler") || is_name(name, u"ScreenImage") ||
-      is_name(name, u"DisplayImage")) {
+      is_name(name, u"DisplayImage") || is_name(name, u"PadWindow")) {
     return fail(DISP_E_MEMBERNOTFOUND, IID_IWizCtl,
                 u"SetProperty: the property \"" + name_text(name) + u"\" cannot be written");
   } else if (is_name(name, u"PadWidth")) {

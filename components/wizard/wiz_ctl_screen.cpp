@@ -143,7 +143,10 @@ pending_event wiz_ctl::click(pad_state &s, screen_object &o) {
       break;
     case object_kind::check_box:
       o.checked = !o.checked;
-      if (s.displayed && s.shown) redraw_object(s.shown, o, s.pad.resolution);
+      if (s.displayed && s.shown) {
+        redraw_object(s.shown, o, s.pad.resolution);
+        refresh_window(s);
+      }
       e.fire = true;
       e.value = o.checked ? 1 : 0;
       break;
@@ -192,6 +195,7 @@ void wiz_ctl::pen_stroke(const ink::stroke &stroke, uint32_t channels) {
     } else if (draw) {
       draw_ink(s->shown, stroke, channels, 0, 0, 0x1A237E);
     }
+    refresh_window(*s);  // also when nothing was drawn: the window's own stroke goes
   }
   deliver(e);
 }
@@ -239,7 +243,10 @@ HRESULT wiz_ctl::type_keys(const VARIANT &value) {
         if (!field->look.password) field->typed.push_back(c);  // a password's characters are not kept
       }
     }
-    if (s->displayed && s->shown) redraw_object(s->shown, *field, s->pad.resolution);
+    if (s->displayed && s->shown) {
+      redraw_object(s->shown, *field, s->pad.resolution);
+      refresh_window(*s);
+    }
     e.fire = true;
     e.id = field->id;
     e.value = field->typed_count;
