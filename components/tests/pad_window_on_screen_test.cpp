@@ -284,6 +284,50 @@ TEST_F(PadWindowOnScreen, TheWindowManagersCloseIsAnEventThatEndsTheWait) {
   EXPECT_TRUE(pad_on_screen::find());
 }
 
+TEST_F(PadWindowOnScreen, TheDisplayLostIsAnEventThatEndsTheWait) {
+  const std::string suite_display = display_->name();
+  {
+    qmvk_test::virtual_display doomed;  // the window's display from here
+    ASSERT_TRUE(doomed.started()) << doomed.error();
+    pad_in_apartment rig;
+    HANDLE wizard_event = nullptr;
+    rig.run([&](IWizCtl *pad) {
+      variant handle;
+      const HRESULT hr = get_property(pad, u"_EventHandle", handle);
+      wizard_event = reinterpret_cast<HANDLE>(V_UI8(handle.get()));
+      return hr;
+    });
+    ASSERT_TRUE(show_screen(rig)) << "the pad's window was not found";
+    doomed.end_server();
+    EXPECT_EQ(WaitForSingleObject(wizard_event, 10000), WAIT_OBJECT_0) << "the wait ended";
+    const auto events = rig.sink().events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].id, std::u16string(u"_PadWindowClosed"));
+    EXPECT_EQ(events[0].number, 2) << "the display lost";
+    EXPECT_FALSE(window_open(rig));
+    // The pad goes on without its window.
+    EXPECT_EQ(rig.run([](IWizCtl *pad) {
+      bstr id(u"agree");
+      return pad->FireClick(id.get());
+    }), S_OK);
+    EXPECT_TRUE(rig.sink().wait_for(2));
+  }
+  setenv("DISPLAY", suite_display.c_str(), 1);
+}
+
+TEST_F(PadWindowOnScreen, TheZoomScalesTheWindowAndThePointer) {
+  pad_in_apartment rig;
+  rig.run([](IWizCtl *pad) { return pad->put_Zoom(0.5f); });
+  const pad_on_screen w = show_screen(rig);
+  ASSERT_TRUE(w) << "the pad's window was not found";
+  const std::string geometry = output_of("xdotool getwindowgeometry --shell " + w.id);
+  EXPECT_NE(geometry.find("WIDTH=400\n"), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("HEIGHT=240\n"), std::string::npos) << geometry;
+  ASSERT_TRUE(w.click(16, 36));  // the check box at (32, 72) on the pad
+  ASSERT_TRUE(rig.sink().wait_for(1));
+  EXPECT_EQ(rig.sink().events()[0].id, std::u16string(u"agree"));
+}
+
 struct closing_case {
   const char *what;
   std::function<HRESULT(IWizCtl *)> act;

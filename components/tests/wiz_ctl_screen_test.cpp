@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "encode.h"
@@ -180,6 +181,57 @@ TEST(WizCtlPad, TheRegistryGivesTheSizeAtConnectAndNamedPropertiesWin) {
   ASSERT_EQ(named->get_PadWidth(&n), S_OK);
   EXPECT_EQ(n, 320);
   RegDeleteTreeW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(u"Software\\Quillmere\\Wizard"));
+}
+
+// "EnableWizardDisplay" of the user's settings over the machine's, read
+// when the control is made; without a display it opens no window.
+struct display_default {
+  const char *what;
+  std::optional<DWORD> user, machine;
+  VARIANT_BOOL expected;
+};
+
+class WizCtlDisplayDefault : public ::testing::TestWithParam<display_default> {};
+
+TEST_P(WizCtlDisplayDefault, TheRegistryMakesTheWindowTheDefault) {
+  const char16_t *path = u"Software\\Quillmere\\Wizard";
+  auto write = [&](HKEY root, std::optional<DWORD> value) {
+    if (!value) return;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(root, reinterpret_cast<LPCWSTR>(path), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, reinterpret_cast<LPCWSTR>(u"EnableWizardDisplay"), 0, REG_DWORD,
+                   reinterpret_cast<const BYTE *>(&*value), sizeof(DWORD));
+    RegCloseKey(key);
+  };
+  write(HKEY_CURRENT_USER, GetParam().user);
+  write(HKEY_LOCAL_MACHINE, GetParam().machine);
+  auto pad = new_pad();
+  VARIANT_BOOL enabled = 7;
+  EXPECT_EQ(pad->get_EnableWizardDisplay(&enabled), S_OK);
+  EXPECT_EQ(enabled, GetParam().expected);
+  ASSERT_EQ(pad->Display(), S_OK);
+  variant open;
+  ASSERT_EQ(get_property(pad.get(), u"PadWindow", open), S_OK);
+  EXPECT_EQ(V_VT(open.get()), VT_BOOL);
+  EXPECT_EQ(V_BOOL(open.get()), VARIANT_FALSE) << "no display: the setting is only kept";
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) RegDeleteTreeW(root, reinterpret_cast<LPCWSTR>(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WizCtlDisplayDefault,
+    ::testing::Values(display_default{"none", std::nullopt, std::nullopt, VARIANT_FALSE},
+                      display_default{"user_on", 1, std::nullopt, VARIANT_TRUE},
+                      display_default{"machine_on", std::nullopt, 1, VARIANT_TRUE},
+                      display_default{"user_off_over_machine_on", 0, 1, VARIANT_FALSE},
+                      display_default{"user_on_over_machine_off", 1, 0, VARIANT_TRUE}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+TEST(WizCtlPad, ThePadWindowIsReadOnly) {
+  auto pad = new_pad();
+  EXPECT_EQ(set_property(pad.get(), u"PadWindow", bool_value(true)), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(take_error().description, u"SetProperty: the property \"PadWindow\" cannot be written");
 }
 
 TEST(WizCtlObjects, EachTypeAnswersItsState) {
