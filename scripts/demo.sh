@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The main job: builds everything (registering the stand-in components in
 # the build's own registry, <build>/default/registry) and runs the wizard
-# demo with that registry: a document signed on the virtual pad from InkML
-# pen input (strokes in a signature box, then a tap on OK) while a thread
-# waits in processEvents, the signature verified against the document's hash
+# demo with that registry: a document signed on the virtual pad while a
+# thread waits in processEvents, by a person in the pad's window when
+# DISPLAY names a display, else from InkML pen input (strokes in a signature
+# box, then a tap on OK); the signature verified against the document's hash
 # and key, and the pad's screens and the signature written as PNG files in
-# <build>/default/out/wizard. Arguments go to the demo (an output folder,
-# then an InkML file of pen input in pad pixels).
+# <build>/default/out/wizard. Arguments go to the demo: `--window` or
+# `--inkml` to choose (without either: the window when a display exists),
+# an output folder, then an InkML file of pen input in pad pixels.
+# `demo.sh wizard [...]` names the same demo.
 # `demo.sh signature [folder [inkml]]` runs the signature demo (a capture
 # rendered to PNG, BMP and JPEG in <build>/default/out); `demo.sh hash [text]`
 # the hash demo.
@@ -31,7 +34,15 @@ if [ "${1:-}" = signature ]; then
   fi
   exec "${java[@]}" SignatureDemo "$@"
 fi
+if [ "${1:-}" = wizard ]; then
+  shift
+fi
+flag=()
+if [ "${1:-}" = --window ] || [ "${1:-}" = --inkml ]; then
+  flag=("$1")
+  shift
+fi
 if [ $# -eq 0 ]; then
   set -- "$out/default/out/wizard"
 fi
-exec "${java[@]}" WizardDemo "$@"
+exec "${java[@]}" WizardDemo "${flag[@]}" "$@"

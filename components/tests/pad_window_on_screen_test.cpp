@@ -161,7 +161,7 @@ class PadWindowOnScreen : public ::testing::Test {
     rig.run([&](IWizCtl *pad) {
       variant v;
       const HRESULT hr = get_property(pad, u"PadWindow", v);
-      open = V_VT(v.get()) == VT_BOOL && V_BOOL(v.get()) == VARIANT_TRUE;
+      open = V_VT(v.get()) == VT_I4 && V_I4(v.get()) == 1;
       return hr;
     });
     return open;

@@ -214,8 +214,8 @@ TEST_P(WizCtlDisplayDefault, TheRegistryMakesTheWindowTheDefault) {
   ASSERT_EQ(pad->Display(), S_OK);
   variant open;
   ASSERT_EQ(get_property(pad.get(), u"PadWindow", open), S_OK);
-  EXPECT_EQ(V_VT(open.get()), VT_BOOL);
-  EXPECT_EQ(V_BOOL(open.get()), VARIANT_FALSE) << "no display: the setting is only kept";
+  EXPECT_EQ(V_VT(open.get()), VT_I4);
+  EXPECT_EQ(V_I4(open.get()), 0) << "no display: the setting is only kept";
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) RegDeleteTreeW(root, reinterpret_cast<LPCWSTR>(path));
 }
 

@@ -102,9 +102,10 @@ STDMETHODIMP wiz_ctl::GetProperty(BSTR name, VARIANT *value) {
     return S_OK;
   }
   if (is_name(name, u"PadWindow")) {
+    // VT_I4, which the library hands to Java (it has no conversion of VT_BOOL).
     auto s = state_.lock();
-    V_VT(value) = VT_BOOL;
-    V_BOOL(value) = window_.is_open() ? VARIANT_TRUE : VARIANT_FALSE;
+    V_VT(value) = VT_I4;
+    V_I4(value) = window_.is_open() ? 1 : 0;
     return S_OK;
   }
   if (is_name(name, u"ScreenImage")) return get_image(value, false);

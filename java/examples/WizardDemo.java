@@ -14,15 +14,19 @@ import java.util.concurrent.TimeUnit;
 /**
  * Signs a document on the wizard's virtual pad: a screen with the document's text, a signature
  * box and OK and Cancel buttons; a thread waits in {@code processEvents} while the handler
- * answers the pad's events, which come from InkML pen input replayed onto the pad (strokes in
- * the box, then a tap on OK). The signature from the box is then verified against the
- * document's hash and the key it was sealed with, and rendered. The pad's screen before and
- * after signing and the signature go to PNG files.
+ * answers the pad's events. On a display the pad's screen is shown in the pad's window, where a
+ * person signs in the box and taps OK; without one (or with {@code --inkml}) the events come
+ * from InkML pen input replayed onto the pad (strokes in the box, then a tap on OK). The
+ * signature from the box is then verified against the document's hash and the key it was
+ * sealed with, and rendered. The pad's screen before and after signing and the signature go to
+ * PNG files.
  *
  * <p>The exit status is 0 when the signature was given and every check answers as for a sound
  * signature, 1 otherwise.
  *
- * <p>Arguments: the folder for the pictures (by default {@code out/wizard} in the build tree),
+ * <p>Arguments: optionally {@code --window} (the pad's window, refused without a display) or
+ * {@code --inkml} (the replay, even on a display); without either, the window when a display
+ * exists. Then the folder for the pictures (by default {@code out/wizard} in the build tree),
  * then optionally an InkML file of pen input in pad pixels instead of the one shipped with the
  * examples ({@code wizard-pen-input.inkml}).
  */
@@ -31,6 +35,11 @@ public final class WizardDemo {
     private static final String SIGNER = "Jane Doe";
     private static final String REASON = "Approval of the purchase order";
     private static final long PATIENCE_SECONDS = 30;
+    /** How long a person at the pad's window has to sign. */
+    private static final long PERSON_PATIENCE_SECONDS = 600;
+
+    /** Where the pad's events come from. */
+    private enum Input { AUTO, WINDOW, INKML }
 
     /** The answers printed; those not of a sound signature make the exit status. */
     private static final VerificationReport REPORT = new VerificationReport();
@@ -48,14 +57,24 @@ public final class WizardDemo {
      * @throws Exception if a step of the wizard or the signature library fails
      */
     public static void main(String[] args) throws Exception {
-        Path folder = args.length > 0 ? Path.of(args[0]) : defaultFolder();
-        String penInput = args.length > 1 ? Files.readString(Path.of(args[1]), StandardCharsets.UTF_8) : shippedInk();
+        Input input = Input.AUTO;
+        int first = 0;
+        if (args.length > 0 && args[0].equals("--window")) {
+            input = Input.WINDOW;
+            first = 1;
+        } else if (args.length > 0 && args[0].equals("--inkml")) {
+            input = Input.INKML;
+            first = 1;
+        }
+        Path folder = args.length > first ? Path.of(args[first]) : defaultFolder();
+        String penInput = args.length > first + 1
+                ? Files.readString(Path.of(args[first + 1]), StandardCharsets.UTF_8) : shippedInk();
         Files.createDirectories(folder);
-        sign(folder, penInput);
+        sign(folder, input, penInput);
         REPORT.exitOnUnexpected();
     }
 
-    private static void sign(Path folder, String penInput) throws Exception {
+    private static void sign(Path folder, Input input, String penInput) throws Exception {
         try (Hash document = new Hash(); Key key = new Key(); WizCtl wizard = new WizCtl()) {
             document.type(Hash._sha256());
             document.add(DOCUMENT);
@@ -73,7 +92,15 @@ public final class WizardDemo {
             wizard.setProperty("SignatureKey", key);
             layOut(wizard);
             wizard.setEventHandler(WizardDemo::onPadEvent);
+            // The window opens at display() when there is a display to show it on.
+            wizard.enableWizardDisplay(input != Input.INKML);
             wizard.display();
+            boolean onWindow = Integer.valueOf(1).equals(wizard.getProperty("PadWindow"));
+            if (input == Input.WINDOW && !onWindow) {
+                System.out.println("No display to show the pad's window on (DISPLAY names none that connects)");
+                REPORT.unexpected();
+                return;
+            }
             write(folder.resolve("wizard-screen-before.png"), (byte[]) wizard.getProperty("ScreenImage"),
                     "the screen as displayed");
 
@@ -87,19 +114,26 @@ public final class WizardDemo {
                 }
             }, "waiting for the pad");
             waiter.start();
-            System.out.println("Pen input replayed onto the pad; \"" + waiter.getName() + "\" waits in processEvents:");
-            try {
-                wizard.setProperty("PenInput", penInput);
-            } catch (Exception refused) {
-                System.out.println("  the pad refuses the pen input: " + refused.getMessage());
-                wizard.endProcessEvents();
-                waiter.join();
-                REPORT.unexpected();
-                return;
+            long patience = PATIENCE_SECONDS;
+            if (onWindow) {
+                patience = PERSON_PATIENCE_SECONDS;
+                System.out.println("The pad's window is up: sign in the box and tap OK (Cancel, or closing the window,"
+                        + " cancels); \"" + waiter.getName() + "\" waits in processEvents:");
+            } else {
+                System.out.println("Pen input replayed onto the pad; \"" + waiter.getName() + "\" waits in processEvents:");
+                try {
+                    wizard.setProperty("PenInput", penInput);
+                } catch (Exception refused) {
+                    System.out.println("  the pad refuses the pen input: " + refused.getMessage());
+                    wizard.endProcessEvents();
+                    waiter.join();
+                    REPORT.unexpected();
+                    return;
+                }
             }
-            waiter.join(TimeUnit.SECONDS.toMillis(PATIENCE_SECONDS));
+            waiter.join(TimeUnit.SECONDS.toMillis(patience));
             if (waiter.isAlive()) {
-                System.out.println("  no answer from the pad within " + PATIENCE_SECONDS + " s");
+                System.out.println("  no answer from the pad within " + patience + " s");
                 wizard.endProcessEvents();
                 waiter.join();
                 REPORT.unexpected();
@@ -157,7 +191,8 @@ public final class WizardDemo {
 
     /**
      * The handler, on the library's own thread: a stroke in the box is noted; OK ends the wait
-     * once the box holds a signature (before, the signer is asked to sign); Cancel ends it.
+     * once the box holds a signature (before, the signer is asked to sign); Cancel, and the pad's
+     * window closed, end it.
      */
     private static boolean onPadEvent(WizCtl wizard, String id, Object value) throws Exception {
         switch (id == null ? "" : id) {
@@ -173,6 +208,10 @@ public final class WizardDemo {
                 return false;
             case "cancel":
                 System.out.println("  Cancel tapped");
+                cancelled = true;
+                return false;
+            case "_PadWindowClosed":
+                System.out.println("  the pad's window was closed (" + value + "): taken as Cancel");
                 cancelled = true;
                 return false;
             default:
