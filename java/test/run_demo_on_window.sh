@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Runs the wizard demo on the pad's window as a person would: on an Xvfb display of its own,
-# xdotool writes a stroke in the signature box and taps OK, the handler's answer ends
-# processEvents, and the demo verifies what was signed. Its screenshot of the window goes to
-# <folder>/pad_window_demo.xwd. Usage: run_demo_on_window.sh <folder> <command...> (the command
-# runs the demo with --window and the folder).
+# Runs the wizard demo on the pad's window as a person would (on the display DISPLAY names,
+# see with_xvfb.sh): xdotool writes a stroke in the signature box and taps OK, the handler's
+# answer ends processEvents, and the demo verifies what was signed. Its screenshot of the
+# window goes to <folder>/pad_window_demo.xwd. Usage: run_demo_on_window.sh <folder>
+# <command...> (the command runs the demo with --window and the folder).
 set -u -o pipefail
 
 if [ $# -lt 2 ]; then
@@ -12,36 +12,16 @@ if [ $# -lt 2 ]; then
 fi
 folder=$1
 shift
-for tool in Xvfb xdotool xwd; do
-    command -v "$tool" >/dev/null || { echo "run_demo_on_window: $tool is not installed" >&2; exit 1; }
-done
 mkdir -p "$folder"
-work=$(mktemp -d)
-xvfb=""
+output=$(mktemp)
 demo=""
-cleanup() {
-    [ -n "$demo" ] && kill "$demo" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap '[ -n "$demo" ] && kill "$demo" 2>/dev/null; rm -f "$output"' EXIT
 
-# A display number of its own, reached through its abstract socket only.
-Xvfb -displayfd 3 -nolisten tcp -nolisten unix -nolock -screen 0 800x600x24 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-number=$(head -n 1 "$work/display" 2>/dev/null)
-[ -n "$number" ] || { echo "run_demo_on_window: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$number"
-
-"$@" >"$work/output" 2>&1 &
+"$@" >"$output" 2>&1 &
 demo=$!
 window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Quillmere pad$' | head -n 1)
 if [ -z "$window" ]; then
-    cat "$work/output"
+    cat "$output"
     echo "run_demo_on_window: the pad's window did not show" >&2
     exit 1
 fi
@@ -57,9 +37,9 @@ xdotool mousemove --window "$window" 700 424 click 1
 wait "$demo"
 status=$?
 demo=""
-cat "$work/output"
+cat "$output"
 if [ "$status" -ne 0 ]; then
     echo "run_demo_on_window: the demo exited with status $status" >&2
     exit "$status"
 fi
-grep -q "OK tapped" "$work/output" || { echo "run_demo_on_window: OK was not heard" >&2; exit 1; }
+grep -q "OK tapped" "$output" || { echo "run_demo_on_window: OK was not heard" >&2; exit 1; }
