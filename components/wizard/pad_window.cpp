@@ -63,7 +63,7 @@ std::deque<pad_input> pad_mailbox::take() {
 }
 
 pad_window_content::pad_window_content(pad_view view, std::shared_ptr<pad_mailbox> mailbox)
-    : view_(view), mailbox_(std::move(mailbox)) {}
+    : view_(view), mailbox_(std::move(mailbox)), across_(view.zoom > 0 ? view.zoom : 1), down_(across_) {}
 
 void pad_window_content::show(std::shared_ptr<const render::image> picture, uint64_t strokes_handled) {
   std::lock_guard guard(lock_);
@@ -86,8 +86,11 @@ void pad_window_content::preferred_size(double &width, double &height) const {
 
 void pad_window_content::draw(cairo_t *cr, double width, double height) {
   std::lock_guard guard(lock_);
-  if (!view_.width || !view_.height) return;
-  cairo_scale(cr, width / view_.width, height / view_.height);  // the zoom
+  if (!view_.width || !view_.height || !(width > 0) || !(height > 0)) return;
+  // The zoom, as the window came out (the room bounds a window's size).
+  across_ = width / view_.width;
+  down_ = height / view_.height;
+  cairo_scale(cr, across_, down_);
   if (picture_ && *picture_) {
     cairo_set_source_surface(cr, picture_->surface(), 0, 0);
     cairo_paint(cr);
@@ -106,8 +109,8 @@ void pad_window_content::add_point_locked(const desktop::pointer_event &e) {
   if (writing_.stroke.points.size() >= max_stroke_points) return;  // bounded: the rest of a long stroke is dropped
   quillmere::ink::pen_point p;
   // Points that leave the window are held at the pad's edges.
-  p.x = std::clamp(e.x / view_.zoom, 0.0, double(view_.width) - 1);
-  p.y = std::clamp(e.y / view_.zoom, 0.0, double(view_.height) - 1);
+  p.x = std::clamp(e.x / across_, 0.0, double(view_.width) - 1);
+  p.y = std::clamp(e.y / down_, 0.0, double(view_.height) - 1);
   if (e.pressure >= 0) p.pressure = static_cast<float>(e.pressure);
   else has_pressure_ = false;
   if (writing_.stroke.points.empty()) first_time_ms_ = e.time_ms;
@@ -118,7 +121,6 @@ void pad_window_content::add_point_locked(const desktop::pointer_event &e) {
 void pad_window_content::on_pointer(const desktop::pointer_event &e) {
   using kind = desktop::pointer_event::kind;
   std::lock_guard guard(lock_);
-  if (view_.zoom <= 0) return;
   if (e.what == kind::press && !pen_down_) {
     pen_down_ = true;
     has_pressure_ = true;
