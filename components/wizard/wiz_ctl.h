@@ -2,8 +2,10 @@
 // settings, the screen being built and the one displayed, and plays queued
 // pen input and keypad input to it; a click, a toggled check box, typing
 // and each finished stroke in a signature box become pad events for the
-// sink. The rooms do the work: pad_screen (the objects), object_build
-// (AddObject's arguments), screen_render (drawing), pen_replay (the pen),
+// sink; on a display the screen shows in the pad's window, where a person's
+// pointer and keys are the pen and the keypad. The rooms do the work:
+// pad_screen (the objects), object_build (AddObject's arguments),
+// screen_render (drawing), pen_replay (the pen), pad_window (the window),
 // signature_box (signature data) and wiz_events (the event protocol).
 // Its operations live in wiz_ctl.cpp (the pad and its settings),
 // wiz_ctl_screen.cpp (objects, clicks, pen and keys) and
