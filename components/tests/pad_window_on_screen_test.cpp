@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -331,6 +332,7 @@ TEST_F(PadWindowOnScreen, TheZoomScalesTheWindowAndThePointer) {
 struct closing_case {
   const char *what;
   std::function<HRESULT(IWizCtl *)> act;
+  friend void PrintTo(const closing_case &c, std::ostream *out) { *out << c.what; }
 };
 
 class PadWindowClosedByTheControl : public PadWindowOnScreen, public ::testing::WithParamInterface<closing_case> {};

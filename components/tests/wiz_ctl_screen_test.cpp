@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "encode.h"
@@ -189,6 +190,7 @@ struct display_default {
   const char *what;
   std::optional<DWORD> user, machine;
   VARIANT_BOOL expected;
+  friend void PrintTo(const display_default &d, std::ostream *out) { *out << d.what; }
 };
 
 class WizCtlDisplayDefault : public ::testing::TestWithParam<display_default> {};
