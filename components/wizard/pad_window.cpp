@@ -106,7 +106,9 @@ void pad_window_content::draw(cairo_t *cr, double width, double height) {
 }
 
 void pad_window_content::add_point_locked(const desktop::pointer_event &e) {
-  if (writing_.stroke.points.size() >= max_stroke_points) return;  // bounded: the rest of a long stroke is dropped
+  // Bounded as every reader of ink is: the rest of a long stroke is dropped.
+  if (writing_.stroke.points.size() >= max_stroke_points || points_ >= quillmere::ink::max_points) return;
+  ++points_;
   quillmere::ink::pen_point p;
   // Points that leave the window are held at the pad's edges.
   p.x = std::clamp(e.x / across_, 0.0, double(view_.width) - 1);
@@ -122,6 +124,7 @@ void pad_window_content::on_pointer(const desktop::pointer_event &e) {
   using kind = desktop::pointer_event::kind;
   std::lock_guard guard(lock_);
   if (e.what == kind::press && !pen_down_) {
+    if (strokes_ >= quillmere::ink::max_strokes) return;  // the window takes no more
     pen_down_ = true;
     has_pressure_ = true;
     writing_ = {};

@@ -103,7 +103,8 @@ class pad_window_content final : public desktop::window_content {
   pad_stroke writing_;
   bool pen_down_ = false;
   bool has_pressure_ = true;  // every point so far came with a pressure
-  uint64_t strokes_ = 0;
+  uint64_t strokes_ = 0;  // finished in this window
+  std::size_t points_ = 0;
   uint32_t first_time_ms_ = 0;
   double across_, down_;  // window pixels (scale 1) per pad pixel, as last drawn
   desktop::window *shown_ = nullptr;
