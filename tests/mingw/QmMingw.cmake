@@ -3,7 +3,8 @@
 # and the component servers with MinGW-w64 against the real Windows headers,
 # then checks what each DLL exports.
 #   mingw.configure   configures tests/mingw/dlls in <build>/mingw
-#   mingw.qmvk        qmvk.dll compiles, links, and exports natives only
+#   mingw.qmvk        qmvk.dll compiles, links, and exports exactly the
+#                     natives of the compiled classes of qmvk.jar
 #   mingw.components  the component sources compile; the servers that can
 #                     be linked export the four in-process server entries only
 # Without MinGW-w64 or the JDK, the test mingw.setup fails in their place.
@@ -28,6 +29,10 @@ endif()
 if(NOT Java_JAVAC_EXECUTABLE OR NOT QM_MINGW_JNI_INCLUDE_DIR)
   list(APPEND qm_mingw_missing "the JDK 17 (package openjdk-17-jdk)")
 endif()
+if(NOT QMVK_JAR)
+  # Its export table is checked against the compiled classes of qmvk.jar.
+  list(APPEND qm_mingw_missing "the Java half (configure with -DQM_BUILD_JAVA=ON)")
+endif()
 if(qm_mingw_missing)
   qm_add_unavailable_test(mingw.setup LABELS wine WHAT "The MinGW-w64 build of the library" MISSING ${qm_mingw_missing})
   return()
@@ -41,8 +46,8 @@ add_test(NAME mingw.configure
       -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
       -DQM_SOURCE_DIR=${CMAKE_SOURCE_DIR}
       -DQM_JNI_INCLUDE_DIR=${QM_MINGW_JNI_INCLUDE_DIR}
-      -DQM_JAVAC=${Java_JAVAC_EXECUTABLE}
       -DQM_JAVA=${Java_JAVA_EXECUTABLE}
+      -DQM_JAR=${QMVK_JAR}
       -DQM_OBJDUMP=${QM_MINGW_OBJDUMP})
 set_tests_properties(mingw.configure PROPERTIES
   LABELS wine FIXTURES_SETUP mingw_tree RESOURCE_LOCK mingw_tree TIMEOUT 300)
