@@ -5,8 +5,10 @@
 #   mingw.configure   configures tests/mingw/dlls in <build>/mingw
 #   mingw.qmvk        qmvk.dll compiles, links, and exports exactly the
 #                     natives of the compiled classes of qmvk.jar
-#   mingw.components  the component sources compile; the servers that can
-#                     be linked export the four in-process server entries only
+#   mingw.components  qmsig.dll and qmwiz.dll link and export the four
+#                     in-process server entries only
+#   mingw.servers_under_wine  qmsig.dll registers and digests under Wine, in
+#                     a Wine prefix of its own (needs wine)
 # Without MinGW-w64 or the JDK, the test mingw.setup fails in their place.
 if(DEFINED QM_WINE_TESTS AND NOT QM_WINE_TESTS)
   return()
@@ -57,3 +59,12 @@ foreach(module qmvk components)
   set_tests_properties(mingw.${module} PROPERTIES
     LABELS wine FIXTURES_REQUIRED mingw_tree RESOURCE_LOCK mingw_tree TIMEOUT 1800)
 endforeach()
+find_program(QM_WINE wine)
+if(QM_WINE)
+  add_test(NAME mingw.servers_under_wine
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/run-suite.sh ${QM_WINE} ${qm_mingw_build}/server_call.exe ${qm_mingw_build}/wine-prefix)
+  set_tests_properties(mingw.servers_under_wine PROPERTIES
+    LABELS wine FIXTURES_REQUIRED mingw_tree DEPENDS mingw.components RESOURCE_LOCK mingw_tree TIMEOUT 600)
+else()
+  qm_add_unavailable_test(mingw.servers_under_wine.setup LABELS wine WHAT "The Windows servers under Wine" MISSING "wine (package wine)")
+endif()
