@@ -147,9 +147,12 @@ void wiz_ctl::update_window(pad_state &s) {
     refresh_window(s);
     return;
   }
-  // Without a display (or refused by it) the setting is only kept.
-  std::string ignored;
-  window_.open({s.pad.width, s.pad.height, s.zoom}, screen_copy(s.shown), ignored);
+  // Without a display the setting is only kept; a display that refuses
+  // the window is said in the debugger output.
+  std::string error;
+  if (!window_.open({s.pad.width, s.pad.height, s.zoom}, screen_copy(s.shown), error) && desktop::display_available())
+    OutputDebugStringW(reinterpret_cast<LPCWSTR>(
+        (u"QmWiz.WizCtl: the pad's window could not be opened: " + utf16_of(error) + u"\n").c_str()));
 }
 
 // What the person did in the window, on the control's thread: strokes take
