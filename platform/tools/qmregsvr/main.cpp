@@ -268,7 +268,7 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "The %s registry in %s cannot be written.\n%s (error %ld)%s\n",
                    opts.per_user ? "user's" : "machine's", (opts.per_user ? user_root() : machine_root()).c_str(),
                    error_message(DWORD(status), path).c_str(), static_cast<long>(status),
-                   opts.per_user ? "" : "\nRun it as an administrator, or register for this user only with /user.");
+                   opts.per_user ? "" : "\nRun it as root, or register for this user only with /user.");
     return entry_failed;
   }
   const HRESULT hr = call();
