@@ -180,7 +180,8 @@ QM_API LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserve
   LSTATUS status = resolve_key(hKey, parent);
   if (status == ERROR_SUCCESS) status = parse_subkey(lpSubKey, sub);
   if (status != ERROR_SUCCESS) return status;
-  if (parent.path.size() + sub.size() > max_key_depth) return ERROR_INVALID_PARAMETER;
+  // A classes key lies two levels deeper in its hive, below Software\Classes.
+  if ((parent.merged() ? 2 : 0) + parent.path.size() + sub.size() > max_key_depth) return ERROR_INVALID_PARAMETER;
 
   DWORD disposition = REG_OPENED_EXISTING_KEY;
   if (parent.merged()) {

@@ -202,6 +202,22 @@ TEST_F(MergedClasses, ANewSubkeyIsTheMachinesEvenBelowAUsersKey) {
   EXPECT_FALSE(exists(HKEY_LOCAL_MACHINE, machine_path("Old")));
 }
 
+// Windows' 512 levels count in the hive, where a class lies below Software\Classes.
+TEST_F(MergedClasses, ADeepClassKeepsTheHivesDepthLimit) {
+  auto levels_below_name = [&](size_t n) {
+    wstring path = name_;
+    for (size_t i = 0; i < n; ++i) path += TEXT("\\k");
+    return path;
+  };
+  scoped_key deepest, deeper;
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, levels_below_name(509).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            deepest.put(), nullptr),
+            ERROR_SUCCESS);  // 2 + 1 + 509 = 512 levels in the machine's hive
+  EXPECT_EQ(RegCreateKeyExW(deepest.get(), TEXT("deeper"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, deeper.put(),
+                            nullptr),
+            ERROR_INVALID_PARAMETER);
+}
+
 TEST_F(MergedClasses, DeletingTakesTheUsersKeyFirst) {
   set(HKEY_CURRENT_USER, user_path("Twin"), "Tag", "user");
   set(HKEY_LOCAL_MACHINE, machine_path("Twin"), "Tag", "machine");
