@@ -4,6 +4,8 @@
 // ERROR_ACCESS_DENIED, reading still works), and qmregsvr registering into
 // it and unregistering without leaving anything behind. Each case runs the
 // tools in child processes with roots of their own.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -136,6 +138,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "/var/lib/qmwin/registry",
                   "@/config/qmwin/registry"}),
     [](const auto &info) { return std::string(info.param.behaviour); });
+
+// Both folders through the module's exports, as a program written for
+// Windows finds them: this suite names only QM_REGISTRY_ROOT, so both are it.
+TEST(RootExports, AnswerAsGetEnvironmentVariable) {
+  HMODULE registry = GetModuleHandleW(reinterpret_cast<LPCWSTR>(u"advapi32.dll"));
+  ASSERT_NE(registry, nullptr);
+  using get_root_fn = DWORD(WINAPI *)(LPWSTR, DWORD);
+  for (const char *name : {"QmGetRegistryRootW", "QmGetMachineRegistryRootW"}) {
+    auto get_root = reinterpret_cast<get_root_fn>(reinterpret_cast<void (*)()>(GetProcAddress(registry, name)));
+    ASSERT_NE(get_root, nullptr) << name;
+    const std::u16string expected(private_root().begin(), private_root().end());
+    const DWORD needed = DWORD(expected.size() + 1);
+    EXPECT_EQ(get_root(nullptr, 0), needed) << name;
+    std::u16string buffer(needed, u'?');
+    EXPECT_EQ(get_root(reinterpret_cast<LPWSTR>(buffer.data()), needed - 1), needed) << name;
+    EXPECT_EQ(buffer, std::u16string(needed, u'?')) << name << ": too small a buffer is left alone";
+    EXPECT_EQ(get_root(reinterpret_cast<LPWSTR>(buffer.data()), needed), needed - 1) << name;
+    EXPECT_EQ(buffer, expected + u'\0') << name;
+  }
+}
 
 // --- The folders it makes ----------------------------------------------
 
