@@ -151,12 +151,14 @@ hive::file_identity hive::identity_of(const struct stat &st) {
   return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
 }
 
-hive::hive(std::u16string long_name, std::string directory, std::string file_name, mode_t file_mode)
+hive::hive(std::u16string long_name, std::string directory, std::string file_name, mode_t file_mode,
+           mode_t folder_mode)
     : directory_(std::move(directory)),
       file_name_(std::move(file_name)),
       path_(directory_ + "/" + file_name_),
       lock_path_(directory_ + "/." + file_name_ + ".lock"),
-      file_mode_(file_mode) {
+      file_mode_(file_mode),
+      folder_mode_(folder_mode) {
   root_.name = std::move(long_name);
 }
 
@@ -268,7 +270,10 @@ LSTATUS hive::read(const std::function<LSTATUS(const key_node &root)> &f) {
 }
 
 LSTATUS hive::write(const std::function<LSTATUS(key_node &root, bool &changed)> &f) {
-  if (!ensure_root_exists()) return error_from_errno(errno);
+  if (!ensure_folder_exists(directory_, folder_mode_)) return error_from_errno(errno);
+  // A folder that no one may write is read-only for root too (who would
+  // bypass its mode): an administrator's way to freeze a registry.
+  if (struct stat st {}; ::stat(directory_.c_str(), &st) == 0 && !(st.st_mode & 0222)) return ERROR_ACCESS_DENIED;
   writer_lock lock;
   if (LSTATUS status = lock.open(lock_path_); status != ERROR_SUCCESS) return status;
   // The hive file is opened before the lock is taken and used only if it is
@@ -326,13 +331,18 @@ LSTATUS hive::arm(arming a) {
   std::lock_guard lock(mutex_);
   if (LSTATUS status = refresh_locked(); status != ERROR_SUCCESS) return status;
   a.fingerprint = fingerprint_locked(a);
-  if (!a.fingerprint) return ERROR_KEY_DELETED;
+  if (!a.fingerprint && !a.may_be_missing) return ERROR_KEY_DELETED;
   armings_.push_back(std::move(a));
   return ERROR_SUCCESS;
 }
 
 void hive::check_armings_locked(std::vector<arming> &fired) {
   for (auto it = armings_.begin(); it != armings_.end();) {
+    // Its twin in the other hive fired: it ends too.
+    if (it->once && it->once->load()) {
+      it = armings_.erase(it);
+      continue;
+    }
     uint64_t now = fingerprint_locked(*it);
     // A deleted key's notification stays pending until its handle closes.
     if (now && now != it->fingerprint) {
@@ -372,6 +382,7 @@ void hive::file_changed() {
 
 void hive::signal(std::vector<arming> &fired) {
   for (auto &a : fired) {
+    if (a.once && a.once->exchange(true)) continue;
     if (a.waiter) {
       std::lock_guard lock(a.waiter->mutex);
       a.waiter->fired = true;

@@ -12,6 +12,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -41,17 +42,24 @@ struct arming {
   HANDLE event;  // asynchronous: signalled once
   std::shared_ptr<notify_waiter> waiter;  // synchronous
   uint64_t fingerprint = 0;
+  // A key of the merged HKEY_CLASSES_ROOT arms in both hives; the key may be
+  // missing from one of them, and the first of the two to fire ends both.
+  bool may_be_missing = false;
+  std::shared_ptr<std::atomic<bool>> once;
 };
 
 class hive {
  public:
-  // file_mode: the permissions every new version of the file gets.
-  hive(std::u16string long_name, std::string directory, std::string file_name, mode_t file_mode);
+  // file_mode: the permissions every new version of the file gets;
+  // folder_mode: those of the folders it makes for it (0: as the umask says).
+  hive(std::u16string long_name, std::string directory, std::string file_name, mode_t file_mode,
+       mode_t folder_mode);
   hive(const hive &) = delete;
   hive &operator=(const hive &) = delete;
 
   const std::u16string &long_name() const { return root_.name; }
   const std::string &file_name() const { return file_name_; }
+  const std::string &directory() const { return directory_; }
 
   // Runs f on an up-to-date copy of the hive, under the hive's mutex; the
   // file's error instead when it cannot be read.
@@ -100,6 +108,7 @@ class hive {
   std::string path_;
   std::string lock_path_;
   mode_t file_mode_;
+  mode_t folder_mode_;
 
   std::mutex mutex_;
   key_node root_;
@@ -114,15 +123,21 @@ class hive {
   std::vector<std::string> problems_;
 };
 
-// The registry's root directory: $QM_REGISTRY_ROOT, else
+// The user's registry root: $QM_REGISTRY_ROOT, else
 // $XDG_CONFIG_HOME/qmwin/registry, else ~/.config/qmwin/registry.
 const std::string &registry_root();
-// Creates the root directory (and its parents) when missing.
+// The machine's: $QM_MACHINE_REGISTRY_ROOT, else $QM_REGISTRY_ROOT, else
+// /var/lib/qmwin/registry.
+const std::string &machine_registry_root();
+// Creates a folder (and its parents) when missing; those it makes get mode
+// (0: as the umask says).
+bool ensure_folder_exists(const std::string &folder, mode_t mode);
+// Creates the user's root when missing.
 bool ensure_root_exists();
 
 enum class hive_id { local_machine, current_user, users };
 hive &get_hive(hive_id id);
-// The hive whose file has this name, or null.
-hive *hive_by_file_name(const std::string &file_name);
+// The hive whose file is this one of that folder, or null.
+hive *hive_by_file(const std::string &folder, const std::string &file_name);
 
 }  // namespace qm::registry

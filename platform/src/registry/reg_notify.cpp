@@ -2,6 +2,9 @@
 // the filter watches, whether this process or another one made it.
 #include <windows.h>
 
+#include <atomic>
+#include <memory>
+
 #include "base/api_entry.h"
 #include "registry/change_watcher.h"
 #include "registry/key_handle.h"
@@ -19,14 +22,31 @@ QM_API LSTATUS WINAPI RegNotifyChangeKeyValue(HKEY hKey, BOOL bWatchSubtree, DWO
   // Without the watcher, changes by this process are still noticed.
   start_change_watcher();
 
-  arming a{k.object.get(), k.path, dwNotifyFilter, bWatchSubtree != FALSE, nullptr, nullptr};
-  if (fAsynchronous) {
-    a.event = hEvent;
-    return k.h->arm(std::move(a));
+  arming a{.owner = k.object.get(), .path = k.path, .filter = dwNotifyFilter, .subtree = bWatchSubtree != FALSE,
+           .event = nullptr, .waiter = nullptr, .fingerprint = 0, .may_be_missing = false, .once = nullptr};
+  std::shared_ptr<notify_waiter> waiter;
+  if (fAsynchronous) a.event = hEvent;
+  else a.waiter = waiter = std::make_shared<notify_waiter>();
+  if (k.merged()) {
+    // Watched in both hives, the key may be in one only; the first to fire ends both.
+    bool in_user, in_machine;
+    if (LSTATUS status = find_in_layers(k, {}, in_user, in_machine); status != ERROR_SUCCESS) return status;
+    layer_pair pair = layers(k);
+    a.may_be_missing = true;
+    auto once = std::make_shared<std::atomic<bool>>(false);
+    a.once = once;
+    arming machine = a;
+    a.path = pair.user.path;
+    machine.path = pair.machine.path;
+    if (LSTATUS status = pair.user.h->arm(std::move(a)); status != ERROR_SUCCESS) return status;
+    if (LSTATUS status = pair.machine.h->arm(std::move(machine)); status != ERROR_SUCCESS) {
+      once->store(true);  // the user's arming ends unsignalled
+      return status;
+    }
+  } else if (LSTATUS status = k.h->arm(std::move(a)); status != ERROR_SUCCESS) {
+    return status;
   }
-  auto waiter = std::make_shared<notify_waiter>();
-  a.waiter = waiter;
-  if (LSTATUS status = k.h->arm(std::move(a)); status != ERROR_SUCCESS) return status;
+  if (fAsynchronous) return ERROR_SUCCESS;
   k = {};  // a close by another thread ends the wait
   std::unique_lock lock(waiter->mutex);
   waiter->done.wait(lock, [&] { return waiter->fired; });

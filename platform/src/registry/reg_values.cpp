@@ -20,6 +20,23 @@ bool is_string_type(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ
 // A copy of one value, read under the hive's mutex.
 LSTATUS fetch_value(const open_key &k, std::u16string_view name, reg_value &out) {
   if (!k.allows(KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  if (k.merged()) {
+    // The user's key's value first, then the machine's.
+    bool in_user, in_machine;
+    if (LSTATUS status = find_in_layers(k, {}, in_user, in_machine); status != ERROR_SUCCESS) return status;
+    layer_pair pair = layers(k);
+    for (const open_key *layer : {&pair.user, &pair.machine}) {
+      bool found = false;
+      LSTATUS status = layer->h->read([&](const key_node &root) {
+        const key_node *node = find_key(root, layer->path);
+        const reg_value *v = node ? node->find_value(name) : nullptr;
+        if (v) out = *v, found = true;
+        return ERROR_SUCCESS;
+      });
+      if (status != ERROR_SUCCESS || found) return status;
+    }
+    return ERROR_FILE_NOT_FOUND;
+  }
   return k.h->read([&](const key_node &root) {
     const key_node *node = lookup(root, k);
     if (!node) return ERROR_KEY_DELETED;
@@ -129,9 +146,10 @@ LSTATUS get_value(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags, L
 }
 
 LSTATUS set_value(HKEY hKey, std::u16string_view name, DWORD type, const BYTE *data, DWORD size) {
-  open_key k;
-  if (LSTATUS status = resolve_key(hKey, k); status != ERROR_SUCCESS) return status;
-  if (!k.allows(KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  open_key handle, k;
+  if (LSTATUS status = resolve_key(hKey, handle); status != ERROR_SUCCESS) return status;
+  if (!handle.allows(KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LSTATUS status = write_target(handle, k); status != ERROR_SUCCESS) return status;
   reg_value v{std::u16string(name), type, std::vector<BYTE>(data, data + size), {}};
   return k.h->write([&](key_node &root, bool &changed) {
     key_node *node = lookup_for_write(root, k);
@@ -237,13 +255,14 @@ QM_API LSTATUS WINAPI RegQueryValueW(HKEY hKey, LPCWSTR lpSubKey, LPWSTR lpData,
 
 QM_API LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   qm::api_entry();
-  open_key k;
-  if (LSTATUS status = resolve_key(hKey, k); status != ERROR_SUCCESS) return status;
-  if (!k.allows(KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  open_key handle, k;
+  if (LSTATUS status = resolve_key(hKey, handle); status != ERROR_SUCCESS) return status;
+  if (!handle.allows(KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LSTATUS status = write_target(handle, k); status != ERROR_SUCCESS) return status;
   std::u16string_view name = name_of(lpValueName);
   return k.h->write([&](key_node &root, bool &changed) {
     key_node *node = find_key(root, k.path);
-    if (!node) return k.predefined ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+    if (!node) return k.always_exists ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
     if (!node->remove_value(name)) return ERROR_FILE_NOT_FOUND;
     node->touch();
     changed = true;
@@ -259,13 +278,22 @@ QM_API LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName
   if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
   if (!k.allows(KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   reg_value v;
-  LSTATUS status = k.h->read([&](const key_node &root) {
-    const key_node *node = lookup(root, k);
-    if (!node) return ERROR_KEY_DELETED;
-    if (dwIndex >= node->values.size()) return ERROR_NO_MORE_ITEMS;
-    v = node->values[dwIndex];
-    return ERROR_SUCCESS;
-  });
+  LSTATUS status;
+  if (k.merged()) {
+    std::vector<reg_value> all;
+    uint64_t last_write;
+    status = merged_values(k, all, last_write);
+    if (status == ERROR_SUCCESS && dwIndex >= all.size()) status = ERROR_NO_MORE_ITEMS;
+    if (status == ERROR_SUCCESS) v = std::move(all[dwIndex]);
+  } else {
+    status = k.h->read([&](const key_node &root) {
+      const key_node *node = lookup(root, k);
+      if (!node) return ERROR_KEY_DELETED;
+      if (dwIndex >= node->values.size()) return ERROR_NO_MORE_ITEMS;
+      v = node->values[dwIndex];
+      return ERROR_SUCCESS;
+    });
+  }
   if (status != ERROR_SUCCESS) return status;
   if (lpType) *lpType = v.type;
   if (lpcbData && !lpData) *lpcbData = DWORD(v.data.size());

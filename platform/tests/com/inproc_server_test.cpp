@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../registry/registry_test_key.h"
 #include "com_test_support.h"
 #include "test_server/test_server.h"
 
@@ -187,6 +188,47 @@ TEST(Qmregsvr, UnregisteringTakesTheClassesAway) {
   com_ptr<IUnknown> object;
   EXPECT_EQ(CoCreateInstance(server::both_class, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.put_void()),
             REGDB_E_CLASSNOTREG);
+}
+
+// HKEY_CLASSES_ROOT is the user's classes over the machine's: a per-user
+// registration is found, and a user's key of a class hides the machine's.
+TEST(Qmregsvr, APerUserRegistrationIsFoundThroughTheMergedClasses) {
+  ASSERT_EQ(run_tool(std::string("/s /user ") + TEST_SERVER_PATH), 0);
+  {
+    com_init sta(COINIT_APARTMENTTHREADED);
+    com_ptr<IUnknown> object;
+    EXPECT_EQ(CoCreateInstance(server::both_class, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.put_void()),
+              S_OK);
+  }
+  ASSERT_EQ(run_tool(std::string("/u /s /user ") + TEST_SERVER_PATH), 0);
+  com_init sta(COINIT_APARTMENTTHREADED);
+  com_ptr<IUnknown> object;
+  EXPECT_EQ(CoCreateInstance(server::both_class, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.put_void()),
+            REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(InprocServer, AUsersClassHidesTheMachines) {
+  com_init sta(COINIT_APARTMENTTHREADED);
+  OLECHAR text[39];
+  StringFromGUID2(server::free_class, text, 39);
+  const std::u16string name = u"Software\\Classes\\CLSID\\" + std::u16string(reinterpret_cast<const char16_t *>(text)) +
+                              u"\\InprocServer32";
+  const std::u16string path = u"/nonexistent/libnothing.so";
+  {
+    scoped_key key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(name.c_str()), 0, nullptr, 0, KEY_WRITE,
+                              nullptr, key.put(), nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(path.c_str()),
+                             static_cast<DWORD>((path.size() + 1) * sizeof(char16_t))),
+              ERROR_SUCCESS);
+  }
+  com_ptr<IUnknown> object;
+  EXPECT_EQ(CoCreateInstance(server::free_class, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.put_void()),
+            HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
+  RegDeleteTreeW(HKEY_CURRENT_USER, TEXT("Software\\Classes"));
+  EXPECT_EQ(CoCreateInstance(server::free_class, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.put_void()),
+            S_OK);
 }
 
 struct tool_case {

@@ -66,11 +66,17 @@ tool_result run_qmreg(const std::vector<std::string> &args) {
 }
 
 tool_result run_qmreg(const std::vector<std::string> &args, const tool_options &options) {
-  std::vector<std::string> argv_text = {qmreg_path()};
+  std::vector<std::string> argv_text = {options.program.empty() ? qmreg_path() : options.program};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<std::string> env_text;
+  auto dropped = [&](const char *entry) {
+    if (!options.registry_root.empty() && std::strncmp(entry, "QM_REGISTRY_ROOT=", 17) == 0) return true;
+    for (const auto &name : options.unset)
+      if (std::strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=') return true;
+    return false;
+  };
   for (char **e = environ; *e; ++e)
-    if (std::strncmp(*e, "QM_REGISTRY_ROOT=", 17) != 0 || options.registry_root.empty()) env_text.push_back(*e);
+    if (!dropped(*e)) env_text.push_back(*e);
   if (!options.registry_root.empty()) env_text.push_back("QM_REGISTRY_ROOT=" + options.registry_root);
   env_text.insert(env_text.end(), options.environment.begin(), options.environment.end());
   std::vector<char *> argv, envp;

@@ -18,6 +18,8 @@ tool_result run_qmreg(const std::vector<std::string> &args);
 struct tool_options {
   std::string registry_root;              // its QM_REGISTRY_ROOT; empty: this process's
   std::vector<std::string> environment;   // more NAME=value entries
+  std::vector<std::string> unset;         // NAMEs taken out of this process's environment
+  std::string program;                    // another tool to run; empty: qmreg
   bool as_nobody = false;                 // when run by root: as user and group 65534
   int timeout_ms = 20000;                 // then it is killed: exit_code is tool_timed_out
   std::function<void(int pid)> before_start;  // runs here once qmreg's process exists, before qmreg runs

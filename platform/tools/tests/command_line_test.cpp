@@ -32,7 +32,7 @@ const char *const qmregsvr = QMREGSVR_PATH;
 const char *const qmdbgview = QMDBGVIEW_PATH;
 
 const std::string reg_usage = "QMREG Operation [Parameter List]";
-const std::string regsvr_usage = "Usage: qmregsvr [/u] [/s] <module>";
+const std::string regsvr_usage = "Usage: qmregsvr [/u] [/s] [/user] <module>";
 const std::string viewer_usage = "usage: qmdbgview [--socket PATH]";
 
 const tool_case cases[] = {
@@ -50,6 +50,7 @@ const tool_case cases[] = {
     {"qmregsvr_double_dash_help_prints_usage", qmregsvr, {"--help"}, 0, stream::out, {regsvr_usage}},
     {"qmregsvr_slash_question_prints_usage", qmregsvr, {"/?"}, 0, stream::out, {regsvr_usage}},
     {"qmregsvr_without_module_is_refused", qmregsvr, {"/u"}, 1, stream::err, {regsvr_usage}},
+    {"qmregsvr_user_switch_is_no_module", qmregsvr, {"/USER"}, 1, stream::err, {regsvr_usage}},
     {"qmregsvr_missing_module_says_not_found",
      qmregsvr,
      {"{scratch}/absent.so"},
