@@ -32,15 +32,16 @@ STAThread *start_apartment(JNIEnv *env, HRESULT *why_not = nullptr) {
 
 const char16_t *text_of(const WCHAR *s) { return reinterpret_cast<const char16_t *>(s); }
 
-// Where the classes are looked up: on the platform layer, the folder of its
-// registry, which its registry module tells; Windows' own has no such export.
-std::u16string registry_root() {
+// Where the classes are looked up: on the platform layer, the folders of the
+// user's and the machine's registry, which its registry module tells;
+// Windows' own has no such exports.
+std::u16string registry_folder(const char *export_name) {
   using get_root_fn = DWORD(WINAPI *)(LPWSTR, DWORD);
   HMODULE registry = GetModuleHandleW(OLESTR("advapi32.dll"));
   // Through void(*)(): the form that casts between function types say is intended.
-  const FARPROC proc = registry ? GetProcAddress(registry, "QmGetRegistryRootW") : nullptr;
+  const FARPROC proc = registry ? GetProcAddress(registry, export_name) : nullptr;
   const auto get_root = reinterpret_cast<get_root_fn>(reinterpret_cast<void (*)()>(proc));
-  if (!get_root) return u"HKEY_CLASSES_ROOT";
+  if (!get_root) return {};
   // The folder is fixed for the process: a second call with the size asked for fits.
   std::u16string root(MAX_PATH, u'\0');
   DWORD n = get_root(reinterpret_cast<LPWSTR>(root.data()), static_cast<DWORD>(root.size()));
@@ -48,9 +49,19 @@ std::u16string registry_root() {
     root.resize(n);
     n = get_root(reinterpret_cast<LPWSTR>(root.data()), static_cast<DWORD>(root.size()));
   }
-  if (n == 0 || n >= root.size()) return u"HKEY_CLASSES_ROOT";
+  if (n == 0 || n >= root.size()) return {};
   root.resize(n);
   return root;
+}
+
+// "registry root <user's>", and the machine's folder when it is another one.
+std::u16string registry_roots() {
+  const std::u16string user = registry_folder("QmGetRegistryRootW");
+  if (user.empty()) return u"registry root HKEY_CLASSES_ROOT";
+  const std::u16string machine = registry_folder("QmGetMachineRegistryRootW");
+  std::u16string text = u"registry root " + user;
+  if (!machine.empty() && machine != user) text += u", machine registry root " + machine;
+  return text;
 }
 
 std::u16string guid_text(REFGUID guid) {
@@ -69,7 +80,7 @@ std::u16string hresult_text(HRESULT hr) {
 
 void report_creation_failure(const WCHAR *failure_message, const CLSID &clsid, HRESULT hr) {
   const std::u16string line = u"vkj_jni: " + std::u16string(text_of(failure_message)) + u": CLSID " + guid_text(clsid) +
-                              u", HRESULT " + hresult_text(hr) + u", registry root " + registry_root() + u"\n";
+                              u", HRESULT " + hresult_text(hr) + u", " + registry_roots() + u"\n";
   OutputDebugStringW(reinterpret_cast<LPCWSTR>(line.c_str()));
 }
 

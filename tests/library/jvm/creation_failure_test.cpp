@@ -57,6 +57,13 @@ const failure_case cases[] = {
      "create Key COM object failed", &refuse_with_changed_mode, "0x80010106 (Cannot change thread mode after it is set.)"},
 };
 
+// The machine's folder is named only when it is not the user's one.
+std::string machine_root_text(const std::string &user_root) {
+  const char *machine = getenv("QM_MACHINE_REGISTRY_ROOT");
+  if (!machine || !*machine || user_root == machine) return "";
+  return std::string(", machine registry root ") + machine;
+}
+
 class CreationFailure : public ::testing::TestWithParam<failure_case> {};
 
 TEST_P(CreationFailure, JavaGetsTheClassMessageAndTheDebuggerOutputTheCause) {
@@ -78,7 +85,7 @@ TEST_P(CreationFailure, JavaGetsTheClassMessageAndTheDebuggerOutputTheCause) {
   EXPECT_EQ(take_exception_message(env), c.message);
 
   const std::string record = "[" + std::to_string(GetCurrentProcessId()) + "] vkj_jni: " + c.message + ": CLSID " +
-                             guid_text(*c.clsid) + ", HRESULT " + c.cause + ", registry root " + root + "\n";
+                             guid_text(*c.clsid) + ", HRESULT " + c.cause + ", registry root " + root + machine_root_text(root) + "\n";
   const std::string written = debugger_output().substr(before);
   EXPECT_EQ(written, record);
 }
