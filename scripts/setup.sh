@@ -2,10 +2,12 @@
 # Installs the Debian packages the build, the tests and the demo need, when
 # they are missing. Safe to run again. `wine` (not only wine64) provides the
 # wine command the Win32 suites run with; clang and its runtime libraries
-# (libFuzzer among them) build the fuzz flavour.
+# (libFuzzer among them) build the fuzz flavour; dpkg-dev (dpkg-shlibdeps)
+# and file let CPack compute the Debian package's dependencies.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
+  dpkg-dev file
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   openjdk-17-jdk junit5
   libssl-dev libicu-dev libxxhash-dev
