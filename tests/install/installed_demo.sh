@@ -34,9 +34,12 @@ found=$(find . -type f -exec sh -c 'head -c 4 "$1" | grep -q "ELF" && echo "${1#
 $(diff <(echo "$expected") <(echo "$found"))"
 
 for module in $expected; do
-  # Run paths relative to the module only, none naming a folder of the build.
+  # Run paths relative to the module only, none naming a folder of the build;
+  # one that needs the layer has one.
   runpaths=$(readelf -d "$module" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')
-  [ -n "$runpaths" ] || fail "$module has no run path"
+  if [ -z "$runpaths" ] && readelf -d "$module" | grep -q 'NEEDED.*\[libqmwin.so\]'; then
+    fail "$module needs the layer and has no run path"
+  fi
   IFS=: read -ra entries <<<"$runpaths"
   for entry in "${entries[@]}"; do
     case $entry in
