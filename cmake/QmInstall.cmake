@@ -5,6 +5,7 @@
 #   QM_INSTALL_JNIDIR     the JNI library, where Debian's JVMs look by default
 #   QM_INSTALL_MODULEDIR  libqmwin.so and the component servers, side by side
 #   QM_INSTALL_JAVADIR    the jars
+#   QM_INSTALL_MAVENDIR   the Maven repository (the POM, the sources and Javadoc jars)
 #   QM_INSTALL_INCLUDEDIR the headers of the layer and of the components' interfaces
 # Every installed module finds the layer through a run path relative to
 # itself ($ORIGIN): a copied or relocated prefix keeps working, and no
@@ -21,6 +22,7 @@ include(GNUInstallDirs)
 set(QM_INSTALL_JNIDIR ${CMAKE_INSTALL_LIBDIR}/jni)
 set(QM_INSTALL_MODULEDIR ${CMAKE_INSTALL_LIBDIR}/qmvk)
 set(QM_INSTALL_JAVADIR ${CMAKE_INSTALL_DATADIR}/java)
+set(QM_INSTALL_MAVENDIR ${CMAKE_INSTALL_DATADIR}/maven-repo)
 set(QM_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/qmvk)
 
 # The build tree's run paths are relative too ($ORIGIN/../lib for bin/), so
@@ -79,12 +81,20 @@ function(qm_install_product)
   configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/qmwin.pc.in ${CMAKE_BINARY_DIR}/qmwin.pc @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/qmwin.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
-  # Debian's name for a library jar without its version, when the jar has one.
+  # The POM, the sources and the Javadoc jar where Maven finds them, in
+  # Debian's repository folder; the jar itself lies in share/java once, and
+  # the repository links to it.
   if(TARGET qmvk_java)
     get_target_property(jar qmvk_java JAR_FILE)
-    get_filename_component(jar_name ${jar} NAME)
-    if(NOT jar_name STREQUAL "qmvk.jar")
-      install(CODE "file(CREATE_LINK [[${jar_name}]] \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QM_INSTALL_JAVADIR}/qmvk.jar\" SYMBOLIC)"
+    get_target_property(pom qmvk_java QMVK_POM)
+    get_target_property(sources_jar qmvk_java QMVK_SOURCES_JAR)
+    get_target_property(javadoc_jar qmvk_java QMVK_JAVADOC_JAR)
+    if(pom AND sources_jar AND javadoc_jar)
+      set(repo ${QM_INSTALL_MAVENDIR}/com/quillmere/qmvk/${PROJECT_VERSION})
+      install(FILES ${pom} ${sources_jar} ${javadoc_jar} DESTINATION ${repo} COMPONENT java)
+      get_filename_component(jar_name ${jar} NAME)
+      file(RELATIVE_PATH to_jar /qm-prefix/${repo} /qm-prefix/${QM_INSTALL_JAVADIR}/${jar_name})
+      install(CODE "file(CREATE_LINK [[${to_jar}]] \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${repo}/${jar_name}\" SYMBOLIC)"
               COMPONENT java)
     endif()
   endif()

@@ -2,14 +2,15 @@
 # Installs the Debian packages the build, the tests and the demo need, when
 # they are missing. Safe to run again. `wine` (not only wine64) provides the
 # wine command the Win32 suites run with; clang and its runtime libraries
-# (libFuzzer among them) build the fuzz flavour; dpkg-dev (dpkg-shlibdeps)
+# (libFuzzer among them) build the fuzz flavour; maven and its install plugin
+# take the jar and its POM as a Maven user would; dpkg-dev (dpkg-shlibdeps)
 # and file let CPack compute the Debian package's dependencies.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   dpkg-dev file
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  openjdk-17-jdk junit5
+  openjdk-17-jdk junit5 maven libmaven-install-plugin-java
   libssl-dev libicu-dev libxxhash-dev
   libxml2-dev libcairo2-dev libjpeg62-turbo-dev libpng-dev
   xvfb libx11-dev libxi-dev x11-utils x11-apps xdotool

@@ -8,7 +8,7 @@
 # build tree fails the test.
 # From the environment: QM_SOURCE_DIR, QM_BUILD_DIR (trees that must stay
 # unused), QM_BINDIR, QM_LIBDIR, QM_JNIDIR, QM_MODULEDIR, QM_JAVADIR (the
-# installed layout, relative to the prefix), QM_EXAMPLES_JAR (the demo's jar), JAVA, CXX, QM_JNI_CHECKED_RUNNER.
+# installed layout, relative to the prefix), QM_VERSION, QM_EXAMPLES_JAR (the demo's jar), JAVA, CXX, QM_JNI_CHECKED_RUNNER.
 set -euo pipefail
 product=$1
 work=$2
@@ -60,6 +60,14 @@ for module in $expected; do
     fail "$module finds the layer elsewhere: $layer"
   fi
 done
+
+# The Java artefacts as Maven finds them, the jar itself once.
+repo=share/maven-repo/com/quillmere/qmvk/$QM_VERSION
+for artefact in "qmvk-$QM_VERSION.pom" "qmvk-$QM_VERSION-sources.jar" "qmvk-$QM_VERSION-javadoc.jar"; do
+  [ -s "$repo/$artefact" ] || fail "$repo/$artefact is not installed"
+done
+[ "$(realpath "$repo/qmvk-$QM_VERSION.jar")" = "$(realpath "$QM_JAVADIR/qmvk.jar")" ] ||
+  fail "$repo/qmvk-$QM_VERSION.jar is not the installed jar"
 
 # The installed tools register the installed servers.
 for server in libqmsig.so libqmwiz.so; do

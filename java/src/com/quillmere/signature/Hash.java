@@ -17,6 +17,36 @@ package com.quillmere.signature;
  *     String digest = hash.hash();
  * }
  * }</pre>
+ *
+ * <p>A new hash uses SHA-256. It keeps the bytes of every value added since the last
+ * {@link #clear()} and computes the digest when {@link #hash()} is called, so the algorithm may
+ * be chosen before or after the data. Each {@code add} overload adds these bytes, numbers
+ * little-endian:
+ *
+ * <table>
+ * <caption>The bytes each value adds</caption>
+ * <tr><th>overload</th><th>bytes</th><th>example</th></tr>
+ * <tr><td>{@link #add(boolean)}</td><td>one: 01 for {@code true}, 00 for {@code false}</td>
+ *     <td>{@code true}: 01</td></tr>
+ * <tr><td>{@link #add(byte)}</td><td>four: the value as an {@code int}, sign extended</td>
+ *     <td>{@code (byte) -1}: ff ff ff ff</td></tr>
+ * <tr><td>{@link #add(char)}</td><td>two: the UTF-16 unit</td><td>{@code 'A'}: 41 00</td></tr>
+ * <tr><td>{@link #add(short)}</td><td>two</td><td>{@code (short) -2}: fe ff</td></tr>
+ * <tr><td>{@link #add(int)}</td><td>four</td><td>{@code 0x12345678}: 78 56 34 12</td></tr>
+ * <tr><td>{@link #add(long)}</td><td>eight</td><td>{@code 1L}: 01 00 00 00 00 00 00 00</td></tr>
+ * <tr><td>{@link #add(float)}</td><td>four: the IEEE 754 single</td>
+ *     <td>{@code 3.5f}: 00 00 60 40</td></tr>
+ * <tr><td>{@link #add(double)}</td><td>eight: the IEEE 754 double</td>
+ *     <td>{@code 1.0}: 00 00 00 00 00 00 f0 3f</td></tr>
+ * <tr><td>{@link #add(String)}</td><td>the text's UTF-8 bytes, zero characters included; a
+ *     lone surrogate becomes U+FFFD (ef bf bd); {@code null} adds none</td>
+ *     <td>{@code "é"}: c3 a9</td></tr>
+ * <tr><td>{@link #add(byte[])}</td><td>the array's bytes; {@code null} adds none</td>
+ *     <td>{@code {9, 8}}: 09 08</td></tr>
+ * </table>
+ *
+ * <p>So {@code add("abc")} and {@code add("abc".getBytes(StandardCharsets.UTF_8))} give the same
+ * digest.
  */
 @SuppressWarnings("try") // close() reports failures as java.lang.Exception, like every method here
 public final class Hash implements AutoCloseable {
@@ -69,7 +99,7 @@ public final class Hash implements AutoCloseable {
     public native void type(int type) throws Exception;
 
     /**
-     * Adds a boolean value to the data.
+     * Adds one byte: 01 for {@code true}, 00 for {@code false}.
      *
      * @param value the value to add
      * @throws Exception if this hash is closed or the hash component fails
@@ -77,7 +107,7 @@ public final class Hash implements AutoCloseable {
     public native void add(boolean value) throws Exception;
 
     /**
-     * Adds a byte to the data.
+     * Adds four bytes: the value as an {@code int}, sign extended, little-endian.
      *
      * @param value the value to add
      * @throws Exception if this hash is closed or the hash component fails
@@ -85,7 +115,7 @@ public final class Hash implements AutoCloseable {
     public native void add(byte value) throws Exception;
 
     /**
-     * Adds a character to the data.
+     * Adds two bytes: the UTF-16 unit, little-endian.
      *
      * @param value the value to add
      * @throws Exception if this hash is closed or the hash component fails
@@ -93,7 +123,7 @@ public final class Hash implements AutoCloseable {
     public native void add(char value) throws Exception;
 
     /**
-     * Adds a short integer to the data.
+     * Adds two bytes: the value, little-endian.
      *
      * @param value the value to add
      * @throws Exception if this hash is closed or the hash component fails
@@ -101,7 +131,7 @@ public final class Hash implements AutoCloseable {
     public native void add(short value) throws Exception;
 
     /**
-     * Adds an integer to the data.
+     * Adds four bytes: the value, little-endian.
      *
      * @param value the value to add
      * @throws Exception if this hash is closed or the hash component fails
@@ -109,7 +139,7 @@ public final class Hash implements AutoCloseable {
     public native void add(int value) throws Exception;
 
     /**
-     * Adds a long integer to the data.
+     * Adds eight bytes: the value, little-endian.
      *
      * @param value the value to add
      * @throws Exception if this hash is closed or the hash component fails
@@ -117,7 +147,7 @@ public final class Hash implements AutoCloseable {
     public native void add(long value) throws Exception;
 
     /**
-     * Adds a float to the data.
+     * Adds four bytes: the IEEE 754 single, little-endian.
      *
      * @param value the value to add
      * @throws Exception if this hash is closed or the hash component fails
@@ -125,7 +155,7 @@ public final class Hash implements AutoCloseable {
     public native void add(float value) throws Exception;
 
     /**
-     * Adds a double to the data.
+     * Adds eight bytes: the IEEE 754 double, little-endian.
      *
      * @param value the value to add
      * @throws Exception if this hash is closed or the hash component fails
@@ -133,18 +163,18 @@ public final class Hash implements AutoCloseable {
     public native void add(double value) throws Exception;
 
     /**
-     * Adds a text to the data.
+     * Adds the text's UTF-8 bytes; a lone surrogate adds those of U+FFFD.
      *
-     * @param value the text to add; {@code null} adds an absent text
+     * @param value the text to add; {@code null} adds nothing
      * @throws Exception if this hash is closed, the text cannot be converted or the hash
      *     component fails
      */
     public native void add(String value) throws Exception;
 
     /**
-     * Adds bytes to the data.
+     * Adds the array's bytes.
      *
-     * @param value the bytes to add; {@code null} adds an empty value
+     * @param value the bytes to add; {@code null} adds nothing
      * @throws Exception if this hash is closed, the bytes cannot be converted or the hash
      *     component fails
      */
@@ -160,8 +190,16 @@ public final class Hash implements AutoCloseable {
     /**
      * Returns the digest of the data added since the last {@link #clear()}, without clearing it.
      *
-     * @return the digest bytes in lower-case hexadecimal, each byte written without a leading
-     *     zero ({@code 0x0a} as {@code "a"}); the empty string when there is no digest
+     * <p>Each byte of the digest is written in lower-case hexadecimal without a leading zero,
+     * as {@code Integer.toHexString(b & 0xff)} writes it: {@code 0x0a} as {@code "a"},
+     * {@code 0x00} as {@code "0"}, {@code 0xff} as {@code "ff"}; the digest bytes
+     * {@code 0a 00 ff 10} read {@code "a0ff10"}. The text is therefore one to two characters a
+     * byte and cannot always be read back into bytes: compare it with a digest rendered the same
+     * way. With {@link #_none()} the digest is the data themselves; an odd number of them ends
+     * in a zero byte, rendered {@code "0"}.
+     *
+     * @return the rendered digest; the empty string when there is no digest (type
+     *     {@link #_none()} without data)
      * @throws Exception if this hash is closed or the hash component fails
      */
     public native String hash() throws Exception;

@@ -19,7 +19,11 @@ package com.quillmere.signature;
  * The property is read once, when the first peer class is initialised.
  *
  * <p>When loading fails, every peer class that is initialised afterwards fails with an
- * {@link UnsatisfiedLinkError} carrying the same message.
+ * {@link UnsatisfiedLinkError} carrying the same message, whatever the cause: a missing file,
+ * a Java VM that denies native access (see {@link NativeLibraryLoader}), or a library already
+ * loaded by another class loader. Nothing escapes the initialiser of this class, which would
+ * otherwise answer the first peer class with an {@link ExceptionInInitializerError} and every
+ * later one with a {@link NoClassDefFoundError} that hides the reason.
  */
 final class NativeLibrary {
     /** Why loading failed, or {@code null} once the library is loaded. */
@@ -31,6 +35,10 @@ final class NativeLibrary {
             NativeLibraryLoader.load(System.getProperty(NativeLibraryLoader.PATH_PROPERTY));
         } catch (UnsatisfiedLinkError e) {
             failure = e;
+        } catch (RuntimeException e) {
+            failure = new UnsatisfiedLinkError("cannot load the " + NativeLibraryLoader.LIBRARY_NAME
+                    + " library: " + e);
+            failure.initCause(e);
         }
         LOAD_FAILURE = failure;
     }

@@ -1,6 +1,8 @@
 package com.quillmere.signature;
 
 import static org.junit.jupiter.api.Assertions.assertDoesNotThrow;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
@@ -10,6 +12,7 @@ import java.nio.file.Path;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.ValueSource;
 
 /** Where the library is taken from, given the value of the library path property. */
@@ -47,6 +50,21 @@ class NativeLibraryLoaderTest {
         UnsatisfiedLinkError error = assertThrows(UnsatisfiedLinkError.class,
                 () -> NativeLibraryLoader.load(null));
         assertMentions(error, "qmvk", "java.library.path");
+    }
+
+    /** A refused native access names the option that enables it where the package is. */
+    @ParameterizedTest
+    @CsvSource({
+        "unnamed, the class path, --enable-native-access=ALL-UNNAMED",
+        "java.base, the module java.base, --enable-native-access=java.base"})
+    void deniedNativeAccessNamesTheOption(String where, String named, String option) {
+        Module module = where.equals("unnamed") ? NativeLibraryLoaderTest.class.getModule()
+                : Object.class.getModule();
+        IllegalCallerException refusal = new IllegalCallerException("Illegal native access");
+        UnsatisfiedLinkError error = NativeLibraryLoader.nativeAccessDenied(module, refusal);
+        assertEquals("cannot load the qmvk library: this Java VM denies native access to " + named
+                + "; start java with " + option, error.getMessage());
+        assertSame(refusal, error.getCause());
     }
 
     private static boolean isWindows() {

@@ -1,5 +1,6 @@
 package com.quillmere.signature;
 
+import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 
 import java.net.URL;
@@ -47,14 +48,20 @@ class PeerClassLoadingTest {
         }
     }
 
+    /** The first use of each class fails with the one message, not the VM's NoClassDefFoundError. */
     @Test
     void everyClassReportsTheLoadFailure() throws Exception {
         System.clearProperty(NativeLibraryLoader.PATH_PROPERTY);
         try (URLClassLoader loader = freshLoader()) {
+            String first = null;
             for (String className : PeerClasses.NAMES) {
                 UnsatisfiedLinkError error = assertThrows(UnsatisfiedLinkError.class,
                         () -> Class.forName("com.quillmere.signature." + className, true, loader));
-                NativeLibraryLoaderTest.assertMentions(error, "qmvk");
+                NativeLibraryLoaderTest.assertMentions(error, "qmvk", "java.library.path");
+                if (first == null) {
+                    first = error.getMessage();
+                }
+                assertEquals(first, error.getMessage(), className);
             }
         }
     }
