@@ -71,6 +71,9 @@ as_user "$root/java/test/run_jni_checked.sh" java -Xcheck:jni -Djava.awt.headles
 for picture in wizard-screen-before.png wizard-screen-after.png wizard-signature.png; do
   [ -s "$user_home/out/$picture" ] || fail "the installed wizard demo wrote no $picture"
 done
+# The examples jar finds the library jar beside it.
+as_user "$root/java/test/run_jni_checked.sh" java -Xcheck:jni -jar /usr/share/java/qmvk-examples.jar >"$work/hash.log" ||
+  fail "java -jar /usr/share/java/qmvk-examples.jar failed: $(tail -20 "$work/hash.log")"
 
 dpkg_root -r qmvk >/dev/null || fail "dpkg -r qmvk failed"
 left=""

@@ -97,7 +97,7 @@ support=(-idirafter "$QM_SOURCE_DIR/include" -idirafter "$QM_SOURCE_DIR/tests/li
 used=$(tr ' \\' '\n\n' <client.deps | grep -F -e "$QM_SOURCE_DIR" | grep -v -e '/hash_client.cpp$' -e '/com_object.h$' -e '/quillmere/jni/com_ptr.h$' || true)
 [ -z "$used" ] || fail "the client compiled with headers of the source tree: $used"
 # shellcheck disable=SC2086
-"$CXX" -std=c++20 -o hash_client $cflags "${support[@]}" "$client_src" $libs
+"$CXX" -std=c++20 -Wall -Wextra -Werror -o hash_client $cflags "${support[@]}" "$client_src" $libs
 digest=$(LD_DEBUG=files LD_DEBUG_OUTPUT=$prefix/client.ld ./hash_client)
 [ "$digest" = ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad ] ||
   fail "the client's digest of \"abc\" is $digest"
