@@ -37,42 +37,57 @@ deb=${debs[0]}
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "/", $6); print $6 }')
 folders="/usr/lib/x86_64-linux-gnu/qmvk /usr/include/qmvk /usr/share/doc/qmvk"
 
-work=$(mktemp -d)
-installer_home=$work/installer
-user_home=$work/user
-mkdir -p "$installer_home" "$user_home"
 # Whatever happens below, the machine is left without the package.
 installed=0
+work=""
+user_home=""
 cleanup() {
   if ((installed)); then
     "${as_root[@]}" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin dpkg --purge qmvk >/dev/null 2>&1 || true
   fi
-  rm -rf "$work"
+  rm -rf "$work" "$user_home"
 }
 trap cleanup EXIT
+work=$(mktemp -d)
+installer_home=$work/installer
+mkdir -p "$installer_home"
+# The demo runs as a user other than the installer: as nobody when this
+# check runs as root, else as the caller (dpkg then runs through sudo).
+user_home=$(mktemp -d)
+demo_user=()
+if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null && id nobody >/dev/null 2>&1; then
+  chown nobody "$user_home"
+  demo_user=(runuser -u nobody --)
+fi
+runner=$user_home/run_jni_checked.sh
+install -m 0755 "$root/java/test/run_jni_checked.sh" "$runner"
 # dpkg as an administrator runs it, but with a HOME of its own: the
 # registrations must land in the machine's registry, not in a user's.
 dpkg_root() {
   "${as_root[@]}" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$installer_home" dpkg "$@"
 }
 as_user() {
+  "${demo_user[@]}" env -i PATH=/usr/bin:/bin HOME="$user_home" "$@"
+}
+as_caller() {
   env -i PATH=/usr/bin:/bin HOME="$user_home" "$@"
 }
+# registered <as_user | as_caller> <qmreg>: whether that user sees QmSig.Hash's class.
 registered() {
-  as_user "$1" query "HKCR\\CLSID\\$hash_clsid\\InprocServer32" /ve >/dev/null 2>&1
+  "$1" "$2" query "HKCR\\CLSID\\$hash_clsid\\InprocServer32" /ve >/dev/null 2>&1
 }
 
 installed=1
 dpkg_root -i "$deb" >/dev/null || fail "dpkg -i $deb failed"
-registered /usr/bin/qmreg || fail "after installation QmSig.Hash is not registered for a user (HKCR\\CLSID\\$hash_clsid)"
-as_user "$root/java/test/run_jni_checked.sh" java -Xcheck:jni -Djava.awt.headless=true \
+registered as_user /usr/bin/qmreg || fail "after installation QmSig.Hash is not registered for a user (HKCR\\CLSID\\$hash_clsid)"
+as_user "$runner" java -Xcheck:jni -Djava.awt.headless=true \
   -cp /usr/share/java/qmvk.jar:/usr/share/java/qmvk-examples.jar WizardDemo "$user_home/out" >"$work/demo.log" ||
   fail "the installed wizard demo failed: $(tail -20 "$work/demo.log")"
 for picture in wizard-screen-before.png wizard-screen-after.png wizard-signature.png; do
   [ -s "$user_home/out/$picture" ] || fail "the installed wizard demo wrote no $picture"
 done
 # The examples jar finds the library jar beside it.
-as_user "$root/java/test/run_jni_checked.sh" java -Xcheck:jni -jar /usr/share/java/qmvk-examples.jar >"$work/hash.log" ||
+as_user "$runner" java -Xcheck:jni -jar /usr/share/java/qmvk-examples.jar >"$work/hash.log" ||
   fail "java -jar /usr/share/java/qmvk-examples.jar failed: $(tail -20 "$work/hash.log")"
 
 dpkg_root -r qmvk >/dev/null || fail "dpkg -r qmvk failed"
@@ -83,8 +98,9 @@ for file in $files $folders; do
   fi
 done
 [ -z "$left" ] || fail "left after dpkg -r:$left"
-# The build's own qmreg reads the same registries as the removed one did.
-if registered "$build/bin/qmreg"; then
+# The build's own qmreg reads the same registries as the removed one did
+# (as the caller: the build tree need not be readable by the demo's user).
+if registered as_caller "$build/bin/qmreg"; then
   fail "after dpkg -r QmSig.Hash is still registered"
 fi
 dpkg_root --purge qmvk >/dev/null || fail "dpkg --purge qmvk failed"
