@@ -1,3 +1,5 @@
+// The digests and HMACs with OpenSSL; digest_values.cpp holds what needs no
+// cryptography.
 #include "digest.h"
 
 #include <openssl/evp.h>
@@ -28,21 +30,6 @@ const EVP_MD *algorithm(LONG hash_type) {
 
 }  // namespace
 
-bool is_hash_type(LONG hash_type) { return hash_type >= HashType_None && hash_type <= HashType_SHA512; }
-
-std::optional<LONG> hash_type_of_key(LONG key_type) {
-  switch (key_type) {
-    case KeyType_None: return HashType_None;
-    case KeyType_MD5: return HashType_MD5;
-    case KeyType_SHA1: return HashType_SHA1;
-    case KeyType_SHA224: return HashType_SHA224;
-    case KeyType_SHA256: return HashType_SHA256;
-    case KeyType_SHA384: return HashType_SHA384;
-    case KeyType_SHA512: return HashType_SHA512;
-    default: return std::nullopt;
-  }
-}
-
 std::optional<std::vector<unsigned char>> digest_of(LONG hash_type, std::span<const unsigned char> data) {
   const EVP_MD *md = algorithm(hash_type);
   if (!md) return std::vector<unsigned char>(data.begin(), data.end());
@@ -68,29 +55,6 @@ std::optional<std::vector<unsigned char>> hmac_of(LONG hash_type, std::span<cons
 size_t digest_length(LONG hash_type) {
   const EVP_MD *md = algorithm(hash_type);
   return md ? static_cast<size_t>(EVP_MD_get_size(md)) : 0;
-}
-
-BSTR pack_bytes(std::span<const unsigned char> bytes) {
-  const UINT units = static_cast<UINT>((bytes.size() + 1) / 2);
-  BSTR packed = SysAllocStringLen(nullptr, units);
-  if (!packed) return nullptr;
-  for (UINT i = 0; i < units; ++i) {
-    const unsigned low = bytes[2 * i];
-    const unsigned high = 2 * i + 1 < bytes.size() ? bytes[2 * i + 1] : 0;
-    packed[i] = static_cast<OLECHAR>(low | (high << 8));
-  }
-  return packed;
-}
-
-std::vector<unsigned char> unpack_bytes(BSTR packed) {
-  std::vector<unsigned char> bytes;
-  const UINT units = SysStringLen(packed);
-  bytes.reserve(2 * size_t(units));
-  for (UINT i = 0; i < units; ++i) {
-    bytes.push_back(static_cast<unsigned char>(packed[i] & 0xFF));
-    bytes.push_back(static_cast<unsigned char>(packed[i] >> 8));
-  }
-  return bytes;
 }
 
 }  // namespace quillmere::components

@@ -3,9 +3,12 @@
 # and the component servers with MinGW-w64 against the real Windows headers,
 # then checks what each DLL exports.
 #   mingw.configure   configures tests/mingw/dlls in <build>/mingw
-#   mingw.qmvk        qmvk.dll compiles, links, and exports natives only
-#   mingw.components  the component sources compile; the servers that can
-#                     be linked export the four in-process server entries only
+#   mingw.qmvk        qmvk.dll compiles, links, and exports exactly the
+#                     natives of the compiled classes of qmvk.jar
+#   mingw.components  qmsig.dll and qmwiz.dll link and export the four
+#                     in-process server entries only
+#   mingw.servers_under_wine  qmsig.dll registers and digests under Wine, in
+#                     a Wine prefix of its own (needs wine)
 # Without MinGW-w64 or the JDK, the test mingw.setup fails in their place.
 if(DEFINED QM_WINE_TESTS AND NOT QM_WINE_TESTS)
   return()
@@ -28,6 +31,10 @@ endif()
 if(NOT Java_JAVAC_EXECUTABLE OR NOT QM_MINGW_JNI_INCLUDE_DIR)
   list(APPEND qm_mingw_missing "the JDK 17 (package openjdk-17-jdk)")
 endif()
+if(NOT QMVK_JAR)
+  # Its export table is checked against the compiled classes of qmvk.jar.
+  list(APPEND qm_mingw_missing "the Java half (configure with -DQM_BUILD_JAVA=ON)")
+endif()
 if(qm_mingw_missing)
   qm_add_unavailable_test(mingw.setup LABELS wine WHAT "The MinGW-w64 build of the library" MISSING ${qm_mingw_missing})
   return()
@@ -41,8 +48,8 @@ add_test(NAME mingw.configure
       -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
       -DQM_SOURCE_DIR=${CMAKE_SOURCE_DIR}
       -DQM_JNI_INCLUDE_DIR=${QM_MINGW_JNI_INCLUDE_DIR}
-      -DQM_JAVAC=${Java_JAVAC_EXECUTABLE}
       -DQM_JAVA=${Java_JAVA_EXECUTABLE}
+      -DQM_JAR=${QMVK_JAR}
       -DQM_OBJDUMP=${QM_MINGW_OBJDUMP})
 set_tests_properties(mingw.configure PROPERTIES
   LABELS wine FIXTURES_SETUP mingw_tree RESOURCE_LOCK mingw_tree TIMEOUT 300)
@@ -52,3 +59,12 @@ foreach(module qmvk components)
   set_tests_properties(mingw.${module} PROPERTIES
     LABELS wine FIXTURES_REQUIRED mingw_tree RESOURCE_LOCK mingw_tree TIMEOUT 1800)
 endforeach()
+find_program(QM_WINE wine)
+if(QM_WINE)
+  add_test(NAME mingw.servers_under_wine
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/run-suite.sh ${QM_WINE} ${qm_mingw_build}/server_call.exe ${qm_mingw_build}/wine-prefix)
+  set_tests_properties(mingw.servers_under_wine PROPERTIES
+    LABELS wine FIXTURES_REQUIRED mingw_tree DEPENDS mingw.components RESOURCE_LOCK mingw_tree TIMEOUT 600)
+else()
+  qm_add_unavailable_test(mingw.servers_under_wine.setup LABELS wine WHAT "The Windows servers under Wine" MISSING "wine (package wine)")
+endif()
