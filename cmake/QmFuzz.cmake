@@ -11,6 +11,9 @@ include_guard(GLOBAL)
 set(QM_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs in the fuzz test")
 
 function(qm_add_fuzzer name)
+  if(NOT BUILD_TESTING)
+    return()  # a replay is a test
+  endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
   add_executable(${name} ${ARG_SOURCES})

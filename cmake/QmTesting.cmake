@@ -10,14 +10,23 @@
 # unless the test names one of its own: neither the build nor `ctest` run by
 # hand touch the user's registry. The test `build.test_properties` fails when
 # a test has no label or lacks that registry.
-find_package(GTest REQUIRED)
-include(GoogleTest)
 include_guard(GLOBAL)
 
 # The user's environment is not consulted: a QM_REGISTRY_ROOT left exported
 # in a shell would otherwise send the build's registrations there.
 set(QM_REGISTRY_ROOT ${CMAKE_BINARY_DIR}/registry CACHE PATH
   "The registry the build registers its components into and its tests use")
+
+if(NOT BUILD_TESTING)
+  # The product alone: the suites' calls add nothing, and googletest is not needed.
+  function(qm_add_gtest)
+  endfunction()
+  function(qm_add_unavailable_test)
+  endfunction()
+  return()
+endif()
+find_package(GTest REQUIRED)
+include(GoogleTest)
 
 # CTest reads this file before any test of the build is defined (it is
 # included first by the top folder's test file, and its commands stay in

@@ -3,10 +3,12 @@
 # they are missing. Safe to run again. `wine` (not only wine64) provides the
 # wine command the Win32 suites run with; clang and its runtime libraries
 # (libFuzzer among them) build the fuzz flavour; maven and its install plugin
-# take the jar and its POM as a Maven user would.
+# take the jar and its POM as a Maven user would; dpkg-dev (dpkg-shlibdeps)
+# and file let CPack compute the Debian package's dependencies.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
+  dpkg-dev file
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   openjdk-17-jdk junit5 maven libmaven-install-plugin-java
   libssl-dev libicu-dev libxxhash-dev

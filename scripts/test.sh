@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test suite from a fresh machine: installs what is missing,
 # builds the normal, AddressSanitizer+UndefinedBehaviorSanitizer,
-# ThreadSanitizer and fuzz flavours, and runs the suites each flavour is for.
+# ThreadSanitizer and fuzz flavours, and runs the suites each flavour is for;
+# the normal flavour's Debian package is installed and removed again (needs
+# root, or sudo). The flavours are those of CMakePresets.json.
 # Each flavour registers its components in <flavour>/registry, the registry
 # its tests use; the user's registry is never touched.
 #   QM_BUILD_ROOT    where the flavours are built (default: build/)
@@ -30,6 +32,9 @@ if ((ran == 0)); then
   exit 1
 fi
 echo "$ran suites ran under Wine"
+# The Debian package of the default build: installed, its demo run, removed
+# and purged on this machine, leaving nothing behind.
+"$root/scripts/package-check.sh" "$out/default"
 
 "$root/scripts/build.sh" "$out/asan" -DQM_SANITIZE=address -DQM_BUILD_BENCH=OFF
 (cd "$out/asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
