@@ -6,11 +6,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "dispatch.h"
 #include "input_sealing.h"
 #include "left_out.h"
 #include "object_build.h"
+#include "pad_window.h"
 #include "screen_render.h"
 
 namespace quillmere::components::wizard {
@@ -37,6 +39,7 @@ std::string draw_screen(const pad_screen &, const pad_geometry &, drawn_screen &
 }
 void redraw_object(drawn_screen &, const screen_object &, uint32_t) {}
 void draw_ink(drawn_screen &, const quillmere::ink::stroke &, uint32_t, int32_t, int32_t, int32_t) {}
+std::shared_ptr<const render::image> screen_copy(const drawn_screen &) { return nullptr; }
 std::vector<uint8_t> screen_png(const drawn_screen &, double, std::string &error) {
   error = left_out("The pad's screen", screen_library);
   return {};
@@ -114,5 +117,21 @@ void typed_text::clear() {
   used_ = 0;
   characters_ = 0;
 }
+
+// --- The pad's window ----------------------------------------------------------
+// Drawn with Cairo on an X11 display: the Windows build opens none, and
+// EnableWizardDisplay stays a stored setting there.
+
+pad_window::pad_window(IUnknown *owner, input_handler on_input) : owner_(owner), on_input_(std::move(on_input)) {}
+pad_window::~pad_window() = default;
+bool pad_window::open(const pad_view &, std::shared_ptr<const render::image>, std::string &error) {
+  error = left_out("The pad's window", "X11 and Cairo");
+  return false;
+}
+void pad_window::show(std::shared_ptr<const render::image>) {}
+void pad_window::close() {}
+void pad_window::close_shown::operator()(desktop::window *) const noexcept {}  // never holds one here
+bool pad_window::display_exists() { return false; }
+void pad_window::unregister_window_class() {}
 
 }  // namespace quillmere::components::wizard

@@ -2,6 +2,8 @@
 // inputs carried to the control's thread by a posted message.
 #include "pad_window.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -9,9 +11,49 @@
 #include "../common/com_ptr.h"
 #include "../common/module.h"
 #include "../common/utf8.h"
+#include "desktop.h"
 #include "render.h"
 
 namespace quillmere::components::wizard {
+
+// The window's content. Every desktop callback runs on the desktop thread;
+// show() and attach() come from the control's thread.
+class pad_window_content final : public desktop::window_content {
+ public:
+  pad_window_content(pad_view view, std::shared_ptr<pad_mailbox> mailbox);
+
+  // The picture to show (pad size), with the strokes handled in it so far:
+  // strokes up to that number stop being drawn on their own.
+  void show(std::shared_ptr<const render::image> picture, uint64_t strokes_handled);
+  // The window to ask for redraws; null before its owner closes it.
+  void attach(desktop::window *shown);
+
+  std::string title() const override;
+  void preferred_size(double &width, double &height) const override;
+  void draw(cairo_t *cr, double width, double height) override;
+  void on_pointer(const desktop::pointer_event &e) override;
+  void on_key(desktop::key k) override;
+  void on_text(const std::string &typed) override;
+  void on_close_request() override;
+  void on_display_lost() override;
+
+ private:
+  void add_point_locked(const desktop::pointer_event &e);
+
+  const pad_view view_;
+  const std::shared_ptr<pad_mailbox> mailbox_;
+  mutable std::mutex lock_;
+  std::shared_ptr<const render::image> picture_;
+  std::deque<pad_stroke> unhandled_;  // finished, not yet in the picture
+  pad_stroke writing_;
+  bool pen_down_ = false;
+  bool has_pressure_ = true;  // every point so far came with a pressure
+  uint64_t strokes_ = 0;  // finished in this window
+  std::size_t points_ = 0;
+  uint32_t first_time_ms_ = 0;
+  double across_, down_;  // window pixels (scale 1) per pad pixel, as last drawn
+  desktop::window *shown_ = nullptr;
+};
 
 namespace {
 
@@ -198,7 +240,7 @@ bool pad_window::open(const pad_view &view, std::shared_ptr<const render::image>
   content->attach(shown.get());
   mailbox_ = std::move(mailbox);
   content_ = std::move(content);
-  shown_ = std::move(shown);
+  shown_.reset(shown.release());
   return true;
 }
 
@@ -236,6 +278,10 @@ LRESULT CALLBACK pad_window::window_procedure(HWND hwnd, UINT message, WPARAM wp
   }
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
+
+void pad_window::close_shown::operator()(desktop::window *shown) const noexcept { delete shown; }
+
+bool pad_window::display_exists() { return desktop::display_available(); }
 
 void pad_window::unregister_window_class() { UnregisterClassW(class_name(), module_handle()); }
 

@@ -10,8 +10,6 @@
 #include <windows.h>
 #include <ole2.h>
 
-#include <cairo.h>
-
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -20,11 +18,13 @@
 #include <string>
 #include <variant>
 
-#include "desktop.h"
 #include "model/ink.h"
 
 namespace quillmere::render {
 class image;
+}
+namespace quillmere::components::desktop {
+class window;
 }
 
 namespace quillmere::components::wizard {
@@ -42,6 +42,8 @@ struct pad_typing {
   std::u16string text;  // "\b" deletes one
 };
 using pad_input = std::variant<pad_stroke, pad_typing, pad_window_end>;
+
+class pad_window_content;  // on the desktop thread: pad_window.cpp
 
 // The size a window shows the pad at, in pad pixels and the zoom.
 struct pad_view {
@@ -71,45 +73,6 @@ class pad_mailbox {
   std::deque<pad_input> waiting_;
 };
 
-// The window's content. Every desktop callback runs on the desktop thread;
-// show() and attach() come from the control's thread.
-class pad_window_content final : public desktop::window_content {
- public:
-  pad_window_content(pad_view view, std::shared_ptr<pad_mailbox> mailbox);
-
-  // The picture to show (pad size), with the strokes handled in it so far:
-  // strokes up to that number stop being drawn on their own.
-  void show(std::shared_ptr<const render::image> picture, uint64_t strokes_handled);
-  // The window to ask for redraws; null before its owner closes it.
-  void attach(desktop::window *shown);
-
-  std::string title() const override;
-  void preferred_size(double &width, double &height) const override;
-  void draw(cairo_t *cr, double width, double height) override;
-  void on_pointer(const desktop::pointer_event &e) override;
-  void on_key(desktop::key k) override;
-  void on_text(const std::string &typed) override;
-  void on_close_request() override;
-  void on_display_lost() override;
-
- private:
-  void add_point_locked(const desktop::pointer_event &e);
-
-  const pad_view view_;
-  const std::shared_ptr<pad_mailbox> mailbox_;
-  mutable std::mutex lock_;
-  std::shared_ptr<const render::image> picture_;
-  std::deque<pad_stroke> unhandled_;  // finished, not yet in the picture
-  pad_stroke writing_;
-  bool pen_down_ = false;
-  bool has_pressure_ = true;  // every point so far came with a pressure
-  uint64_t strokes_ = 0;  // finished in this window
-  std::size_t points_ = 0;
-  uint32_t first_time_ms_ = 0;
-  double across_, down_;  // window pixels (scale 1) per pad pixel, as last drawn
-  desktop::window *shown_ = nullptr;
-};
-
 // The window as the control owns it, on the control's thread: opening makes
 // a message-only window there that hears the content's messages and hands
 // each input to `on_input` (with `owner` held meanwhile).
@@ -130,6 +93,8 @@ class pad_window {
   // The stroke number the control has handled (for show()).
   void handled(uint64_t stroke_number) { handled_ = stroke_number; }
 
+  // DISPLAY names a display that connects.
+  static bool display_exists();
   static void unregister_window_class();
 
  private:
@@ -141,7 +106,12 @@ class pad_window {
   HWND listener_ = nullptr;
   std::shared_ptr<pad_mailbox> mailbox_;
   std::shared_ptr<pad_window_content> content_;
-  std::unique_ptr<desktop::window> shown_;
+  // Its deleter is defined beside the desktop room's use, so that this header
+  // needs none of the room's (Cairo's) declarations.
+  struct close_shown {
+    void operator()(desktop::window *shown) const noexcept;
+  };
+  std::unique_ptr<desktop::window, close_shown> shown_;
   uint64_t handled_ = 0;
 };
 

@@ -150,7 +150,7 @@ void wiz_ctl::update_window(pad_state &s) {
   // Without a display the setting is only kept; a display that refuses
   // the window is said in the debugger output.
   std::string error;
-  if (!window_.open({s.pad.width, s.pad.height, s.zoom}, screen_copy(s.shown), error) && desktop::display_available())
+  if (!window_.open({s.pad.width, s.pad.height, s.zoom}, screen_copy(s.shown), error) && pad_window::display_exists())
     OutputDebugStringW(reinterpret_cast<LPCWSTR>(
         (u"QmWiz.WizCtl: the pad's window could not be opened: " + utf16_of(error) + u"\n").c_str()));
 }
