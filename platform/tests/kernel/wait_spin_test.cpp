@@ -42,7 +42,10 @@ bool await_turn(wait_kind kind, HANDLE ready, HANDLE always_set, DWORD timeout_m
     case wait_kind::message_wait_event:
       for (;;) {
         MSG m;
-        if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) return m.message == message;
+        if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+          if (m.message == message) return true;
+          continue;  // not the partner's
+        }
         const DWORD n = kind == wait_kind::message_wait_event ? 1 : 0;
         const DWORD woke = MsgWaitForMultipleObjectsEx(n, &ready, timeout_ms, QS_ALLPOSTMESSAGE, MWMO_INPUTAVAILABLE);
         if (woke == WAIT_TIMEOUT || woke == WAIT_FAILED) return false;
@@ -144,6 +147,7 @@ TEST(WaitSpin, AnIdleMessageWaitUsesNoProcessor) {
   EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLPOSTMESSAGE, 0), static_cast<DWORD>(WAIT_OBJECT_0));
   EXPECT_LT(thread_cpu_ms() - before, 5.0);
   late.join();
+  EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_APP, WM_APP, PM_REMOVE));
 }
 
 TEST(WaitSpin, TimeOutsAfterWorkLastTheirTime) {
