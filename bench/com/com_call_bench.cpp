@@ -1,12 +1,15 @@
 // An empty method called through a proxy from the MTA into an STA, and a
-// GIT look-up + call + release, against the floor of a two-thread
-// std::condition_variable ping-pong measured in the same run. The STA
+// GIT look-up + call + release, against two floors measured in the same run:
+// a two-thread std::condition_variable ping-pong, and a ping-pong of two
+// threads spinning on one atomic (what the hardware takes to hand over). The STA
 // serves its calls from the apartment thread's own loop
 // (MsgWaitForMultipleObjectsEx, PeekMessageW, DispatchMessageW). Prints
 // the ratios of the best rounds.
 #include <windows.h>
 #include <benchmark/benchmark.h>
+#include <immintrin.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -18,6 +21,7 @@
 namespace {
 
 double floor_ns = 0;
+double spin_ns = 0;
 double proxy_ns = 0;
 double git_ns = 0;
 
@@ -59,6 +63,26 @@ void BM_CondvarPingPong(benchmark::State &state) {
     turn = -1;
   }
   to_partner.notify_one();
+  partner.join();
+}
+
+void BM_SpinPingPong(benchmark::State &state) {
+  std::atomic<int> turn{0};  // 1: the partner's move, 0: ours, -1: stop
+  std::thread partner([&] {
+    for (;;) {
+      int t;
+      while ((t = turn.load(std::memory_order_acquire)) == 0) _mm_pause();
+      if (t < 0) return;
+      turn.store(0, std::memory_order_release);
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    turn.store(1, std::memory_order_release);
+    while (turn.load(std::memory_order_acquire) != 0) _mm_pause();
+  }
+  record(state, std::chrono::steady_clock::now() - start, spin_ns);
+  turn.store(-1, std::memory_order_release);
   partner.join();
 }
 
@@ -139,6 +163,7 @@ int main(int argc, char **argv) {
   constexpr int rounds = 5;
   for (int i = 0; i < rounds; ++i) {
     benchmark::RegisterBenchmark("CondvarPingPong", BM_CondvarPingPong)->UseRealTime()->MinTime(0.3);
+    benchmark::RegisterBenchmark("SpinPingPong", BM_SpinPingPong)->UseRealTime()->MinTime(0.3);
     benchmark::RegisterBenchmark("ProxyCall", BM_ProxyCall)->UseRealTime()->MinTime(0.3);
     benchmark::RegisterBenchmark("GitLookupCallRelease", BM_GitLookupCallRelease)->UseRealTime()->MinTime(0.3);
   }
@@ -150,6 +175,10 @@ int main(int argc, char **argv) {
     std::printf("proxy call / condition_variable floor: %.2f (%.0f ns / %.0f ns; goal <= 1.50)\n", proxy_ns / floor_ns,
                 proxy_ns, floor_ns);
     std::printf("GIT look-up + call + release / floor: %.2f (%.0f ns)\n", git_ns / floor_ns, git_ns);
+  }
+  if (spin_ns > 0 && proxy_ns > 0 && git_ns > 0) {
+    std::printf("proxy call / spinning ping-pong floor: %.2f (%.0f ns / %.0f ns)\n", proxy_ns / spin_ns, proxy_ns, spin_ns);
+    std::printf("GIT look-up + call + release / spinning floor: %.2f\n", git_ns / spin_ns);
   }
   return 0;
 }

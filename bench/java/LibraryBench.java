@@ -1,4 +1,10 @@
 import com.quillmere.signature.Hash;
+import java.io.IOException;
+import java.lang.management.ManagementFactory;
+import java.lang.management.ThreadMXBean;
+import java.nio.file.DirectoryStream;
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.Arrays;
 import java.util.concurrent.CyclicBarrier;
 import java.util.concurrent.SynchronousQueue;
@@ -6,16 +12,21 @@ import java.util.concurrent.SynchronousQueue;
 /**
  * The cost of the library's native frame against floors measured in the same
  * run: Hash.type() from one thread and from eight, Hash.add(byte[]) of 1 MiB,
- * a handoff between two Java threads, and two copies of 1 MiB. Each figure
- * is the median of timed rounds after warm-up rounds.
+ * against handoffs between two Java threads (blocking, and spinning) and two
+ * copies of 1 MiB; then the CPU time of an idle process whose apartment thread
+ * runs, and of a thread waiting for a busy apartment. Each timed figure is the
+ * median of timed rounds after warm-up rounds; the fastest round is printed too.
  *
- * Usage: java -Djava.library.path=... -cp qmvk-java-bench.jar:qmvk.jar LibraryBench [rounds]
+ * Usage: java -Djava.library.path=... -cp qmvk-java-bench.jar:qmvk.jar LibraryBench [rounds [idle seconds]]
  */
 public final class LibraryBench {
     private static final int MIB = 1 << 20;
     private static final int WARMUP_ROUNDS = 5;
     private static int rounds = 15;
     private static volatile long sink;
+    private static volatile int turn;
+    /** The fastest round of the last {@link #nanosPerOp}. */
+    private static double fastest;
 
     private LibraryBench() {
     }
@@ -37,6 +48,7 @@ public final class LibraryBench {
             perOp[i] = (double) (System.nanoTime() - start) / ops;
         }
         Arrays.sort(perOp);
+        fastest = perOp[0];
         return perOp[rounds / 2];
     }
 
@@ -65,7 +77,7 @@ public final class LibraryBench {
         });
         server.setDaemon(true);
         server.start();
-        final int n = 20_000;
+        final int n = 5_000;
         double result = nanosPerOp(() -> {
             for (int i = 0; i < n; i++) {
                 requests.put(i);
@@ -98,7 +110,7 @@ public final class LibraryBench {
         });
         server.setDaemon(true);
         server.start();
-        final int n = 20_000;
+        final int n = 5_000;
         double result = nanosPerOp(() -> {
             for (int i = 0; i < n; i++) {
                 synchronized (lock) {
@@ -112,6 +124,124 @@ public final class LibraryBench {
             return n;
         });
         server.interrupt();
+        return result;
+    }
+
+    /** One request and its reply between two Java threads that spin on a volatile field. */
+    private static double spinningHandoff() throws Exception {
+        Thread server = new Thread(() -> {
+            for (;;) {
+                int t;
+                while ((t = turn) == 0) {
+                    Thread.onSpinWait();
+                }
+                if (t < 0) {
+                    return;
+                }
+                turn = 0;
+            }
+        });
+        server.setDaemon(true);
+        server.start();
+        final int n = 200_000;
+        double result = nanosPerOp(() -> {
+            for (int i = 0; i < n; i++) {
+                turn = 1;
+                while (turn != 0) {
+                    Thread.onSpinWait();
+                }
+            }
+            return n;
+        });
+        turn = -1;
+        server.join();
+        return result;
+    }
+
+    /** Ticks (utime + stime) of a /proc stat line: fields 14 and 15, after the name's ')'. */
+    private static long ticks(Path stat) {
+        try {
+            String line = Files.readString(stat);
+            String[] f = line.substring(line.lastIndexOf(')') + 2).split(" ");
+            return Long.parseLong(f[11]) + Long.parseLong(f[12]);
+        } catch (IOException | RuntimeException e) {
+            return 0;  // a thread that ended meanwhile
+        }
+    }
+
+    /** Ticks of every thread of the process, by thread id. */
+    private static java.util.Map<String, Long> threadTicks() throws IOException {
+        java.util.Map<String, Long> all = new java.util.HashMap<>();
+        try (DirectoryStream<Path> tasks = Files.newDirectoryStream(Path.of("/proc/self/task"))) {
+            for (Path t : tasks) {
+                all.put(t.getFileName().toString(), ticks(t.resolve("stat")));
+            }
+        }
+        return all;
+    }
+
+    /**
+     * The process with its apartment thread started (a Hash exists) and nothing to do, over
+     * `seconds`: its CPU ticks, and those of its busiest thread (0 for the apartment thread).
+     */
+    private static long[] idleTicks(int seconds) throws Exception {
+        try (Hash hash = new Hash()) {
+            sink += hash.type();
+            java.util.Map<String, Long> before = threadTicks();
+            long process = ticks(Path.of("/proc/self/stat"));
+            Thread.sleep(seconds * 1000L);
+            long spent = ticks(Path.of("/proc/self/stat")) - process;
+            long busiest = 0;
+            for (java.util.Map.Entry<String, Long> e : threadTicks().entrySet()) {
+                busiest = Math.max(busiest, e.getValue() - before.getOrDefault(e.getKey(), 0L));
+            }
+            return new long[] {spent, busiest};
+        }
+    }
+
+    /**
+     * A thread calling Hash.type() while another keeps the apartment busy with Hash.add of
+     * 16 MiB: the waiting thread's CPU time and wall time over its calls that waited 1 ms or more.
+     */
+    private static double[] waitingRequester() throws Exception {
+        ThreadMXBean mx = ManagementFactory.getThreadMXBean();
+        byte[] big = new byte[16 * MIB];
+        final boolean[] stop = new boolean[1];  // read by the loader after each add
+        double[] result = new double[3];
+        try (Hash busy = new Hash(); Hash probe = new Hash()) {
+            Thread loader = new Thread(() -> {
+                try {
+                    while (!stop[0]) {
+                        busy.add(big);
+                        busy.clear();
+                    }
+                } catch (Exception e) {
+                    throw new IllegalStateException(e);
+                }
+            });
+            loader.start();
+            long cpu = 0;
+            long wall = 0;
+            int waits = 0;
+            long until = System.nanoTime() + 3_000_000_000L;
+            while (System.nanoTime() < until) {
+                long c0 = mx.getCurrentThreadCpuTime();
+                long w0 = System.nanoTime();
+                sink += probe.type();
+                long w = System.nanoTime() - w0;
+                long c = mx.getCurrentThreadCpuTime() - c0;
+                if (w >= 1_000_000) {
+                    cpu += c;
+                    wall += w;
+                    waits++;
+                }
+            }
+            stop[0] = true;
+            loader.join();
+            result[0] = waits;
+            result[1] = waits == 0 ? 0 : (double) cpu / waits;
+            result[2] = waits == 0 ? 0 : (double) wall / waits;
+        }
         return result;
     }
 
@@ -206,6 +336,7 @@ public final class LibraryBench {
         if (args.length > 0) {
             rounds = Integer.parseInt(args[0]);
         }
+        int idleSeconds = args.length > 1 ? Integer.parseInt(args[1]) : 10;
         byte[] data = new byte[MIB];
         for (int i = 0; i < MIB; i++) {
             data[i] = (byte) (i * 31);
@@ -214,25 +345,41 @@ public final class LibraryBench {
         double queue = queueHandoff();
         double monitor = monitorHandoff();
         double handoff = Math.min(queue, monitor);
+        double spin = spinningHandoff();
+        double spinFastest = fastest;
         double copies = copyMebibyteTwice(data);
+        double copiesFastest = fastest;
         double call;
+        double callFastest;
         double add;
+        double addFastest;
         try (Hash hash = new Hash()) {
             call = typeCall(hash);
+            callFastest = fastest;
             add = addMebibyte(hash, data);
+            addFastest = fastest;
         }
         double one = typeCallsPerSecond(1);
         double eight = typeCallsPerSecond(8);
+        double[] waiting = waitingRequester();
+        long[] idle = idleTicks(idleSeconds);
+        long hz = 100;  // USER_HZ: the ticks of /proc/<pid>/stat
 
         System.out.printf("floor  handoff, SynchronousQueue round trip   %10.0f ns%n", queue);
         System.out.printf("floor  handoff, monitor wait/notify round trip %9.0f ns%n", monitor);
         System.out.printf("floor  copying 1 MiB twice                    %10.0f ns%n", copies);
-        System.out.printf("Hash.type(), 1 thread                          %10.0f ns per call   %5.2f x handoff  (goal <= 2)%n",
-                call, call / handoff);
+        System.out.printf("floor  handoff, spinning threads round trip    %9.0f ns (fastest round %.0f ns)%n",
+                spin, spinFastest);
+        System.out.printf("Hash.type(), 1 thread                          %10.0f ns per call   %5.2f x handoff  %6.2f x spinning handoff (goal <= 10); fastest rounds %.2f x%n",
+                call, call / handoff, call / spin, callFastest / spinFastest);
         System.out.printf("Hash.type(), 1 thread                          %10.0f calls/s%n", one);
-        System.out.printf("Hash.type(), 8 threads                         %10.0f calls/s     %5.2f x 1 thread (goal >= 1)%n",
+        System.out.printf("Hash.type(), 8 threads                         %10.0f calls/s     %5.2f x 1 thread (goal >= 2)%n",
                 eight, eight / one);
-        System.out.printf("Hash.add(byte[1 MiB]) and clear()              %10.0f ns per call   %5.2f x copy floor (goal <= 3)%n",
-                add, add / copies);
+        System.out.printf("Hash.add(byte[1 MiB]) and clear()              %10.0f ns per call   %5.2f x copy floor (goal <= 1.5); fastest rounds %.2f x%n",
+                add, add / copies, addFastest / copiesFastest);
+        System.out.printf("waiting requester, %d waits of %.1f ms each: %.1f us of CPU per wait (%.3f %% of its wait)%n",
+                (int) waiting[0], waiting[2] / 1e6, waiting[1] / 1e3, 100 * waiting[1] / Math.max(1, waiting[2]));
+        System.out.printf("idle process with the apartment thread, %d s: %d ticks of CPU (%.2f %% of a core); busiest thread %d ticks%n",
+                idleSeconds, idle[0], 100.0 * idle[0] / (hz * idleSeconds), idle[1]);
     }
 }

@@ -1,10 +1,13 @@
 #include "kernel/wait_engine.h"
 
+#include <algorithm>
+
 namespace qm::kernel {
 
 namespace {
 // Trivially destructible, so it stays usable while the process exits.
 constinit std::mutex engine_mutex;
+constexpr int lock_spins = 200;
 
 // Engine lock held. Satisfies the wait at once if it can.
 int try_satisfy(waiter &me, std::span<waitable *const> objects, bool wait_all) {
@@ -24,7 +27,16 @@ int try_satisfy(waiter &me, std::span<waitable *const> objects, bool wait_all) {
 }
 }  // namespace
 
-engine_lock::engine_lock() : lock_(engine_mutex) {}
+engine_lock::engine_lock() : lock_(engine_mutex, std::defer_lock) {
+  // Held for short sections only: a thread that finds it taken tries again
+  // a little before it sleeps on it. A waiter woken by a release wants it at
+  // once, while the releasing thread still holds it.
+  for (int i = 0; i < lock_spins && several_processors(); ++i) {
+    if (lock_.try_lock()) return;
+    cpu_relax();
+  }
+  lock_.lock();
+}
 
 engine_lock::~engine_lock() {
   lock_.unlock();
@@ -71,8 +83,8 @@ void waitable::release_waiters(engine_lock &lock) {
       for (unsigned i = 0; i < w.count_; ++i) w.blocks_[i].target->consume(w);
       w.result_ = 0;
     }
-    w.word_.store(1, std::memory_order_release);
-    lock.wake_later(w);
+    // A waiter still spinning sees the word itself; one asleep needs waking.
+    if (w.word_.exchange(waiter::released, std::memory_order_acq_rel) == waiter::asleep) lock.wake_later(w);
   }
 }
 
@@ -88,7 +100,7 @@ DWORD wait_for(std::span<waitable *const> objects, bool wait_all, DWORD timeout_
     if (int r = try_satisfy(me, objects, wait_all); r >= 0) return static_cast<DWORD>(r);
     if (timeout_ms == 0) return WAIT_TIMEOUT;
     me.result_ = -1;
-    me.word_.store(0, std::memory_order_relaxed);
+    me.word_.store(waiter::spinning, std::memory_order_relaxed);
     me.blocks_ = blocks;
     me.count_ = n;
     me.wait_all_ = wait_all;
@@ -99,9 +111,17 @@ DWORD wait_for(std::span<waitable *const> objects, bool wait_all, DWORD timeout_
       objects[i]->link(blocks[i]);
     }
   }
+  // The deadline is taken before the spin, which is part of the time-out.
   const deadline until = deadline::after_ms(timeout_ms);
-  while (me.word_.load(std::memory_order_acquire) == 0)
-    if (!futex_wait(me.word_, 0, until)) break;
+  const std::uint64_t began = monotonic_ns();
+  std::uint64_t spin = me.spin_.next();
+  if (timeout_ms != INFINITE) spin = std::min<std::uint64_t>(spin, std::uint64_t{timeout_ms} * 1'000'000u);
+  const bool caught = spin && spin_while_zero(me.word_, began + spin);
+  std::uint32_t expected = waiter::spinning;
+  if (!caught && me.word_.compare_exchange_strong(expected, waiter::asleep, std::memory_order_acq_rel)) {
+    while (me.word_.load(std::memory_order_acquire) == waiter::asleep)
+      if (!futex_wait(me.word_, waiter::asleep, until)) break;
+  }
 
   engine_lock lock;
   for (unsigned i = 0; i < n; ++i) objects[i]->unlink(blocks[i]);
@@ -109,6 +129,8 @@ DWORD wait_for(std::span<waitable *const> objects, bool wait_all, DWORD timeout_
   me.count_ = 0;
   const int r = me.result_;  // may have been satisfied just as the time ran out
   me.result_ = -1;
+  using outcome = spin_budget::outcome;
+  me.spin_.ended(r < 0 ? outcome::timed_out : caught ? outcome::caught_spinning : outcome::woke, monotonic_ns() - began);
   return r >= 0 ? static_cast<DWORD>(r) : WAIT_TIMEOUT;
 }
 

@@ -15,6 +15,7 @@
 
 #include "kernel/futex.h"
 #include "kernel/object.h"
+#include "kernel/spin.h"
 
 namespace qm::kernel {
 
@@ -52,8 +53,14 @@ class waiter {
   friend class engine_lock;
   friend DWORD wait_for(std::span<waitable *const>, bool, DWORD, DWORD, DWORD);
 
+  // The word a wait spins and sleeps on: 0 while it spins, asleep once it
+  // sleeps (only then does a release need a kernel wake), released once an
+  // object satisfied it.
+  static constexpr std::uint32_t spinning = 0, released = 1, asleep = 2;
+
   std::atomic<int> refs_{1};
-  std::atomic<std::uint32_t> word_{0};  // 1 once released
+  std::atomic<std::uint32_t> word_{spinning};
+  spin_budget spin_;
   wait_block *blocks_ = nullptr;
   unsigned count_ = 0;
   bool wait_all_ = false;
