@@ -5,15 +5,7 @@
 #include <vector>
 
 #include "com/thread_state.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#  include <immintrin.h>
-#  define QM_CPU_RELAX() _mm_pause()
-#elif defined(__aarch64__)
-#  define QM_CPU_RELAX() __asm__ __volatile__("yield")
-#else
-#  define QM_CPU_RELAX() ((void)0)
-#endif
+#include "kernel/spin.h"
 
 namespace qm::com {
 
@@ -68,7 +60,7 @@ void blocking_wait(wait_slot &slot) {
   do {
     for (int i = 0; i < 32; ++i) {
       if (slot.done.load(std::memory_order_acquire)) return;
-      QM_CPU_RELAX();
+      qm::kernel::cpu_relax();
     }
   } while (std::chrono::steady_clock::now() < until);
   while (!slot.done.load(std::memory_order_acquire)) slot.done.wait(0, std::memory_order_acquire);
