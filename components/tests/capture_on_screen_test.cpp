@@ -18,6 +18,7 @@
 #include "quillmere/com/signature.h"
 #include "support/com_object.h"
 #include "support/x_display.h"
+#include "shell_commands.h"
 #include "x_requests.h"
 
 using namespace quillmere::components::testing;
@@ -25,19 +26,6 @@ using namespace QmSigCOMLib;
 namespace sig = quillmere::components::signature;
 
 namespace {
-
-// A command's standard output, or empty when it failed.
-std::string output_of(const std::string &command) {
-  std::string out;
-  if (FILE *pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    if (pclose(pipe) != 0) out.clear();
-  }
-  return out;
-}
-
-bool run(const std::string &command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 // The capture window as xdotool finds it, and its scale to the layout.
 struct shown_window {

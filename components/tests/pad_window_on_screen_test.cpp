@@ -21,24 +21,13 @@
 #include "quillmere/com/wizard.h"
 #include "support/x_display.h"
 #include "wiz_ctl_testing.h"
+#include "shell_commands.h"
 #include "x_requests.h"
 
 using namespace quillmere::components::testing;
 using namespace QmWizCOMLib;
 
 namespace {
-
-std::string output_of(const std::string &command) {
-  std::string out;
-  if (FILE *pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    if (pclose(pipe) != 0) out.clear();
-  }
-  return out;
-}
-
-bool run(const std::string &command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 // Asked of the server by a client of its own: a window that is gone is
 // no error of the suite's connections.
