@@ -93,7 +93,12 @@ JNIEXPORT void JNICALL Java_com_quillmere_signature_Hash_add__Ljava_lang_String_
   });
 }
 JNIEXPORT void JNICALL Java_com_quillmere_signature_Hash_add___3B(JNIEnv *env, jobject self, jbyteArray v) {
-  add_value(env, self, [&](VARIANT *out) { return jbytes_to_variant(env, v, out); });
+  guarded(env, [&] {
+    auto hash = get_peer<IHash>(env, self);
+    lent_bytes bytes;
+    if (!bytes.fill(env, v)) return;
+    hash.check(hash->Add(bytes.value()));
+  });
 }
 
 JNIEXPORT void JNICALL Java_com_quillmere_signature_Hash_clear(JNIEnv *env, jobject self) {

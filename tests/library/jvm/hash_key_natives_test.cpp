@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -147,6 +148,52 @@ TEST_P(AddOverload, HandsThePeerOneTypedVariant) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Overloads, AddOverload, ::testing::ValuesIn(add_rows), case_name<add_row>);
+
+std::vector<jbyte> mebibyte_of(jbyte salt) {
+  std::vector<jbyte> bytes = mebibyte();
+  for (jbyte &b : bytes) b = static_cast<jbyte>(b ^ salt);
+  return bytes;
+}
+
+// Buffers added one after another from one thread: the array a buffer lends
+// serves the next one of its length, and each still reaches the peer as its
+// own bytes (a null one as VT_EMPTY).
+struct add_turns_row {
+  const char *name;
+  std::vector<std::optional<std::vector<jbyte>>> buffers;
+};
+void PrintTo(const add_turns_row &c, std::ostream *out) { *out << c.name; }
+
+const add_turns_row add_turns_rows[] = {
+    {"same_length_other_bytes", {mebibyte_of(0), mebibyte_of(0x5A), mebibyte_of(-1)}},
+    {"lengths_in_turn", {mebibyte_of(0), std::vector<jbyte>{1, 2, 3}, mebibyte_of(7), std::vector<jbyte>{4, 5, 6}}},
+    {"empty_and_null_between", {std::vector<jbyte>{9, 8}, std::vector<jbyte>{}, std::nullopt, std::vector<jbyte>{7, 6}}},
+};
+
+class AddTurns : public HashKeyNatives, public ::testing::WithParamInterface<add_turns_row> {};
+
+TEST_P(AddTurns, EachBufferReachesThePeerAsItsOwnBytes) {
+  const auto &buffers = GetParam().buffers;
+  for (const auto &buffer : buffers) {
+    const jvalue value = buffer ? byte_array(env_, *buffer) : jvalue{.l = nullptr};
+    env_->CallVoidMethodA(hash_.get(), method_of(env_, hash_.get(), "add", "([B)V"), &value);
+    ASSERT_FALSE(env_->ExceptionCheck()) << take_exception_message(env_);
+    env_->DeleteLocalRef(value.l);
+  }
+  std::lock_guard<std::mutex> guard(spies().lock);
+  ASSERT_EQ(spies().added.size(), buffers.size());
+  for (size_t i = 0; i < buffers.size(); ++i) {
+    const VARIANT &v = spies().added[i];
+    if (!buffers[i]) {
+      EXPECT_EQ(V_VT(&v), VT_EMPTY) << "buffer " << i;
+      continue;
+    }
+    EXPECT_EQ(V_VT(&v), VT_ARRAY | VT_UI1) << "buffer " << i;
+    EXPECT_TRUE(bytes_are(v, *buffers[i])) << "buffer " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, AddTurns, ::testing::ValuesIn(add_turns_rows), case_name<add_turns_row>);
 
 struct object_row {
   const char *name;
