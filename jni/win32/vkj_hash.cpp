@@ -93,12 +93,7 @@ JNIEXPORT void JNICALL Java_com_quillmere_signature_Hash_add__Ljava_lang_String_
   });
 }
 JNIEXPORT void JNICALL Java_com_quillmere_signature_Hash_add___3B(JNIEnv *env, jobject self, jbyteArray v) {
-  guarded(env, [&] {
-    auto hash = get_peer<IHash>(env, self);
-    lent_bytes bytes;
-    if (!bytes.fill(env, v)) return;
-    hash.check(hash->Add(bytes.value()));
-  });
+  add_value(env, self, [&](VARIANT *out) { return jbytes_to_variant(env, v, out); });
 }
 
 JNIEXPORT void JNICALL Java_com_quillmere_signature_Hash_clear(JNIEnv *env, jobject self) {

@@ -2,7 +2,6 @@
 #include "quillmere/jni/utc_jni.h"
 
 #include <optional>
-#include <utility>
 
 #include "quillmere/jni/errors.h"
 #include "quillmere/jni/local_ref.h"
@@ -104,37 +103,6 @@ bool jstring_to_bstr(JNIEnv *env, jstring s, BSTR *out) {
   return true;
 }
 
-namespace {
-
-// Writes all n bytes of a over the data of array, which holds n bytes.
-bool copy_bytes(JNIEnv *env, jbyteArray a, jsize n, SAFEARRAY *array) {
-  void *data = nullptr;
-  HRESULT hr = SafeArrayAccessData(array, &data);
-  if (SUCCEEDED(hr)) {
-    if (n > 0) env->GetByteArrayRegion(a, 0, n, static_cast<jbyte *>(data));
-    hr = SafeArrayUnaccessData(array);
-  }
-  if (FAILED(hr)) {
-    throw_java_exception(env, OLESTR("Win32 error: hresult %#08x"), static_cast<unsigned int>(hr));
-    return false;
-  }
-  return !env->ExceptionCheck();
-}
-
-// The array a lent_bytes gives back, kept for the thread's next one; a
-// larger one is freed rather than held for the thread's life.
-constexpr ULONG largest_kept_bytes = 16 * 1024 * 1024;
-thread_local variant kept_bytes;
-
-bool holds_bytes(const VARIANT &v, ULONG n) {
-  if (V_VT(&v) != (VT_ARRAY | VT_UI1)) return false;
-  const SAFEARRAY *array = V_ARRAY(&v);
-  return array && array->cDims == 1 && array->cbElements == 1 && array->rgsabound[0].cElements == n &&
-         array->cLocks == 0;
-}
-
-}  // namespace
-
 bool jbytes_to_variant(JNIEnv *env, jbyteArray a, VARIANT *out) {
   VariantClear(out);
   if (!a) return true;
@@ -142,28 +110,20 @@ bool jbytes_to_variant(JNIEnv *env, jbyteArray a, VARIANT *out) {
   SAFEARRAY *array = SafeArrayCreateVectorEx(VT_UI1, 0, static_cast<ULONG>(n), nullptr);
   if (!array) return false;
   V_ARRAY(out) = array;
-  V_VT(out) = VT_ARRAY | VT_UI1;
   // The bytes are copied once, straight from the Java array into the
   // SAFEARRAY's data.
-  return copy_bytes(env, a, n, array);
-}
-
-bool lent_bytes::fill(JNIEnv *env, jbyteArray a) {
-  value_.clear();
-  if (!a) return true;
-  const jsize n = env->GetArrayLength(a);
-  if (!holds_bytes(*kept_bytes.get(), static_cast<ULONG>(n))) return jbytes_to_variant(env, a, value_.get());
-  std::swap(*value_.get(), *kept_bytes.get());
-  return copy_bytes(env, a, n, V_ARRAY(value_.get()));
-}
-
-lent_bytes::~lent_bytes() {
-  const VARIANT &v = *value_.get();
-  if (V_VT(&v) != (VT_ARRAY | VT_UI1) || !V_ARRAY(&v) || V_ARRAY(&v)->rgsabound[0].cElements > largest_kept_bytes)
-    return;
-  // The newest is kept: the next buffer is most likely its size.
-  kept_bytes.clear();
-  std::swap(*value_.get(), *kept_bytes.get());
+  void *data = nullptr;
+  HRESULT hr = SafeArrayAccessData(array, &data);
+  if (SUCCEEDED(hr)) {
+    if (n > 0) env->GetByteArrayRegion(a, 0, n, static_cast<jbyte *>(data));
+    hr = SafeArrayUnaccessData(array);
+  }
+  V_VT(out) = VT_ARRAY | VT_UI1;
+  if (FAILED(hr)) {
+    throw_java_exception(env, OLESTR("Win32 error: hresult %#08x"), static_cast<unsigned int>(hr));
+    return false;
+  }
+  return !env->ExceptionCheck();
 }
 
 bool jobject_to_variant(JNIEnv *env, jobject o, VARIANT *out) {

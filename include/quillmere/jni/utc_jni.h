@@ -5,34 +5,12 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include "quillmere/jni/com_ptr.h"
-
 namespace quillmere::jni {
 
 // Java to COM.
 bool jstring_to_bstr(JNIEnv *env, jstring s, BSTR *out);
 bool jbytes_to_variant(JNIEnv *env, jbyteArray a, VARIANT *out);
 bool jobject_to_variant(JNIEnv *env, jobject o, VARIANT *out);
-
-// A Java byte[] as a VT_ARRAY | VT_UI1 in-argument, for a callee that only
-// reads it during the call. The array is the calling thread's: given back at
-// destruction, it serves the next one of the same length, so a caller adding
-// buffers of one size again and again neither allocates nor zeroes an array
-// (the bytes are written over in full each time).
-class lent_bytes {
- public:
-  lent_bytes() = default;
-  lent_bytes(const lent_bytes &) = delete;
-  lent_bytes &operator=(const lent_bytes &) = delete;
-  ~lent_bytes();
-
-  // The bytes of a (a null array: VT_EMPTY); false with a Java exception pending.
-  bool fill(JNIEnv *env, jbyteArray a);
-  const VARIANT &value() const noexcept { return *value_.get(); }
-
- private:
-  variant value_;
-};
 
 // The primitive mapping table.
 inline void store_boolean(VARIANT *v, jboolean b) { V_VT(v) = VT_BOOL; V_BOOL(v) = b ? VARIANT_TRUE : VARIANT_FALSE; }

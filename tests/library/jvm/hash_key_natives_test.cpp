@@ -155,9 +155,9 @@ std::vector<jbyte> mebibyte_of(jbyte salt) {
   return bytes;
 }
 
-// Buffers added one after another from one thread: the array a buffer lends
-// serves the next one of its length, and each still reaches the peer as its
-// own bytes (a null one as VT_EMPTY).
+// Buffers added one after another from one thread, of one length and of
+// lengths in turn: each reaches the peer as its own bytes (a null one as
+// VT_EMPTY), whatever memory the one before it left behind.
 struct add_turns_row {
   const char *name;
   std::vector<std::optional<std::vector<jbyte>>> buffers;
