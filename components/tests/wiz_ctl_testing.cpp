@@ -3,30 +3,11 @@
 #include <chrono>
 #include <cstring>
 
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
-#include <gtest/gtest.h>
-
 #include "decode.h"
 
 using namespace QmWizCOMLib;
 
 namespace quillmere::components::testing {
-
-namespace {
-
-// The pad's text fills Cairo's and fontconfig's caches, which would
-// otherwise show as leaks.
-class font_caches_released : public ::testing::Environment {
- public:
-  void TearDown() override {
-    cairo_debug_reset_static_data();
-    FcFini();
-  }
-};
-const auto *const release_font_caches = ::testing::AddGlobalTestEnvironment(new font_caches_released);
-
-}  // namespace
 
 VARIANT long_value(LONG n) {
   VARIANT v{};
