@@ -1,5 +1,7 @@
 #include "com/apartment.h"
 
+#include <utility>
+
 #include "com/channel.h"
 #include "com/class_table.h"
 #include "com/proxy_manager.h"
@@ -15,7 +17,7 @@ constexpr WCHAR window_class[] = u"QmComApartmentWindow";
 LRESULT CALLBACK apartment_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == call_message() && message != 0) {
     apartment *home = this_thread().apartment.get();
-    if (home && home->window() == hwnd) home->serve(static_cast<std::uint64_t>(lParam));
+    if (home && home->window() == hwnd) home->serve_queued();
     return 0;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -61,30 +63,60 @@ HRESULT apartment::create_window() {
 }
 
 bool apartment::post(work_item *item) {
-  std::uint64_t id;
   HWND target;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (ended_ || !window_) return false;
-    id = next_item_++;
-    pending_.emplace(id, item);
+    item->next_ = nullptr;
+    if (last_) last_->next_ = item;
+    else first_ = item;
+    last_ = item;
+    if (message_posted_) return true;  // the thread will come to it
+    message_posted_ = true;
     target = window_;
   }
-  if (PostMessageW(target, call_message(), 0, static_cast<LPARAM>(id))) return true;
+  if (PostMessageW(target, call_message(), 0, 0)) return true;
+  // The thread's queue is gone: take the item back, unless end() took it
+  // (and cancelled it) first.
   std::lock_guard<std::mutex> lock(mu_);
-  return pending_.erase(id) == 0;  // already taken by end(): it was cancelled
+  message_posted_ = false;
+  work_item *before = nullptr;
+  for (work_item *i = first_; i; before = i, i = i->next_) {
+    if (i != item) continue;
+    (before ? before->next_ : first_) = i->next_;
+    if (last_ == i) last_ = before;
+    return false;
+  }
+  return true;
 }
 
-void apartment::serve(std::uint64_t id) {
-  work_item *item = nullptr;
+void apartment::serve_queued() {
   {
     std::lock_guard<std::mutex> lock(mu_);
-    auto it = pending_.find(id);
-    if (it == pending_.end()) return;
-    item = it->second;
-    pending_.erase(it);
+    message_posted_ = false;  // this one has arrived
   }
-  item->execute();
+  for (;;) {
+    work_item *item;
+    HWND behind = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      item = first_;
+      if (!item) return;
+      first_ = item->next_;
+      if (!first_) last_ = nullptr;
+      // The item may wait in a modal loop (a call out, a window): a message
+      // lets that loop serve the items behind it, as one per item would.
+      if (first_ && !message_posted_ && window_) {
+        message_posted_ = true;
+        behind = window_;
+      }
+    }
+    if (behind && !PostMessageW(behind, call_message(), 0, 0)) {
+      std::lock_guard<std::mutex> lock(mu_);
+      message_posted_ = false;
+    }
+    item->execute();
+  }
 }
 
 HRESULT apartment::export_object(IUnknown *identity, stub **out) {
@@ -199,21 +231,25 @@ void apartment::forget_import(stub *s, proxy_manager *m) {
 }
 
 void apartment::end() {
-  std::unordered_map<std::uint64_t, work_item *> items;
+  work_item *items = nullptr;
   std::unordered_map<IUnknown *, stub *> objects;
   std::vector<proxy_manager *> proxies;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (ended_) return;
     ended_ = true;
-    items.swap(pending_);
+    items = std::exchange(first_, nullptr);
+    last_ = nullptr;
     objects.swap(exports_);
     for (auto &entry : imports_)
       if (entry.second->try_add_ref()) proxies.push_back(entry.second);
     imports_.clear();
   }
   // Calls still queued fail; releases queued here are done now.
-  for (auto &entry : items) entry.second->cancel();
+  while (work_item *item = items) {
+    items = item->next_;  // read first: a cancelled item may be gone
+    item->cancel();
+  }
   // The objects homed here go first, while the proxies they may call out
   // through still work.
   for (auto &entry : objects) finish_unexported(entry.second);

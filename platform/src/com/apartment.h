@@ -22,6 +22,10 @@ class work_item {
   virtual ~work_item() = default;
   virtual void execute() = 0;  // on the apartment's thread
   virtual void cancel() = 0;   // the apartment ended first (on the ending thread)
+
+ private:
+  friend class apartment;
+  work_item *next_ = nullptr;  // in the apartment's queue
 };
 
 enum class apartment_kind { sta, mta };
@@ -45,12 +49,17 @@ class apartment : public std::enable_shared_from_this<apartment> {
   HRESULT create_window();
   HWND window() const { return window_; }
 
-  // STA only: queues item for the apartment's thread and wakes it with a
-  // message for its window. False once the apartment has ended (the item
-  // is then neither run nor cancelled).
+  // STA only: queues item for the apartment's thread. A message for its
+  // window wakes the thread when none is already on its way, so callers
+  // that come while the thread serves others cost it no message each.
+  // False once the apartment has ended (the item is then neither run nor
+  // cancelled).
   bool post(work_item *item);
-  // Runs the posted item id (window procedure, on the STA's thread).
-  void serve(std::uint64_t id);
+  // Runs the queued items, the ones that come meanwhile included (window
+  // procedure, on the STA's thread). Before an item runs with others behind
+  // it, a message is on its way for them, so that a modal loop inside the
+  // item serves them.
+  void serve_queued();
 
   // A referenced stub for the object whose IUnknown is identity (the
   // caller's reference to identity is taken over).
@@ -78,8 +87,9 @@ class apartment : public std::enable_shared_from_this<apartment> {
 
   mutable std::mutex mu_;
   bool ended_ = false;
-  std::uint64_t next_item_ = 1;
-  std::unordered_map<std::uint64_t, work_item *> pending_;
+  work_item *first_ = nullptr;  // the queue, oldest first
+  work_item *last_ = nullptr;
+  bool message_posted_ = false;  // a call message is on its way to the window
   std::unordered_map<IUnknown *, stub *> exports_;
   std::unordered_map<stub *, proxy_manager *> imports_;
 };

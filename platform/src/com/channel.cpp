@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "com/thread_state.h"
+#include "kernel/futex.h"
 #include "kernel/spin.h"
 
 namespace qm::com {
@@ -15,6 +16,11 @@ namespace {
 // an apartment that answers quickly then costs no sleep and wake-up of the
 // caller, and a slow one costs at most this much processor.
 constexpr auto spin_limit = std::chrono::microseconds(20);
+
+// The states of a blocking caller's slot.
+constexpr std::uint32_t slot_waiting = 0;   // the caller spins
+constexpr std::uint32_t slot_done = 1;
+constexpr std::uint32_t slot_sleeping = 2;  // the caller sleeps on the word
 
 class call_item final : public work_item {
  public:
@@ -42,9 +48,9 @@ class call_item final : public work_item {
     // needs first (the slot belongs to the caller's thread and stays).
     wait_slot &slot = slot_;
     const HANDLE wake = wake_;
-    slot.done.store(1, std::memory_order_release);
+    const std::uint32_t was = slot.done.exchange(slot_done, std::memory_order_acq_rel);
     if (wake) SetEvent(wake);
-    else slot.done.notify_one();
+    else if (was == slot_sleeping) qm::kernel::futex_wake_one(slot.done);  // a caller still spinning needs none
   }
 
   call_function fn_;
@@ -59,11 +65,15 @@ void blocking_wait(wait_slot &slot) {
   const auto until = std::chrono::steady_clock::now() + spin_limit;
   do {
     for (int i = 0; i < 32; ++i) {
-      if (slot.done.load(std::memory_order_acquire)) return;
+      if (slot.done.load(std::memory_order_acquire) == slot_done) return;
       qm::kernel::cpu_relax();
     }
   } while (std::chrono::steady_clock::now() < until);
-  while (!slot.done.load(std::memory_order_acquire)) slot.done.wait(0, std::memory_order_acquire);
+  // Asleep from here: the completion then wakes this thread in the kernel.
+  std::uint32_t seen = slot_waiting;
+  if (!slot.done.compare_exchange_strong(seen, slot_sleeping, std::memory_order_acq_rel)) return;
+  while (slot.done.load(std::memory_order_acquire) != slot_done)
+    qm::kernel::futex_wait(slot.done, slot_sleeping, qm::kernel::deadline{});
 }
 
 // The modal loop of an STA waiting for its call: it dispatches the

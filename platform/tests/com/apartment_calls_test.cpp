@@ -250,6 +250,41 @@ TEST(CrossApartment, ACallerInAnStaServesCallsBackWhileItWaits) {
   revoke(b, hb.cookie);
 }
 
+// A call queued behind one that calls out is served while that one waits,
+// though both arrived while the home thread was busy.
+TEST(CrossApartment, ACallQueuedBehindOneThatCallsOutIsServedMeanwhile) {
+  sta_thread home, elsewhere;
+  HANDLE second_ran = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  homed_object waits_for_second = make_homed(elsewhere, [&](DISPID, WORD, DISPPARAMS *, VARIANT *) {
+    return WaitForSingleObject(second_ran, 10000) == WAIT_OBJECT_0 ? S_OK : E_FAIL;
+  });
+  homed_object first = make_homed(home, [&](DISPID, WORD, DISPPARAMS *, VARIANT *) {
+    com_ptr<IDispatch> out = from_git(waits_for_second.cookie);
+    return call(out.get());  // the home thread waits here
+  });
+  homed_object second = make_homed(home, [&](DISPID, WORD, DISPPARAMS *, VARIANT *) {
+    SetEvent(second_ran);
+    return S_OK;
+  });
+  HANDLE release_home = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  home.post([&] { WaitForSingleObject(release_home, 10000); });  // both calls queue meanwhile
+  HRESULT first_result = E_UNEXPECTED, second_result = E_UNEXPECTED;
+  std::thread first_caller([&] { first_result = in_mta([&] { return call(from_git(first.cookie).get()); }); });
+  Sleep(100);
+  std::thread second_caller([&] { second_result = in_mta([&] { return call(from_git(second.cookie).get()); }); });
+  Sleep(100);
+  SetEvent(release_home);
+  first_caller.join();
+  second_caller.join();
+  EXPECT_EQ(first_result, S_OK);
+  EXPECT_EQ(second_result, S_OK);
+  revoke(home, first.cookie);
+  revoke(home, second.cookie);
+  revoke(elsewhere, waits_for_second.cookie);
+  CloseHandle(release_home);
+  CloseHandle(second_ran);
+}
+
 // While an STA waits for its call, messages sent to its windows from other
 // threads are delivered.
 struct message_window {
