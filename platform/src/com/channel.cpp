@@ -14,8 +14,12 @@ namespace {
 
 // A caller that is not an STA spins this long before sleeping: a call into
 // an apartment that answers quickly then costs no sleep and wake-up of the
-// caller, and a slow one costs at most this much processor.
-constexpr auto spin_limit = std::chrono::microseconds(20);
+// caller, and a slow one costs at most this much processor. It covers a few
+// calls queued ahead of this one (eight threads calling one apartment), the
+// same budget as the apartment thread's own spin after work: a caller that
+// sleeps there costs the apartment thread a wake-up and itself the kernel's
+// latency, while the apartment thread waits for its next call.
+constexpr auto spin_limit = std::chrono::microseconds(50);
 
 // The states of a blocking caller's slot.
 constexpr std::uint32_t slot_waiting = 0;   // the caller spins
@@ -62,13 +66,12 @@ class call_item final : public work_item {
 };
 
 void blocking_wait(wait_slot &slot) {
-  const auto until = std::chrono::steady_clock::now() + spin_limit;
-  do {
-    for (int i = 0; i < 32; ++i) {
-      if (slot.done.load(std::memory_order_acquire) == slot_done) return;
-      qm::kernel::cpu_relax();
-    }
-  } while (std::chrono::steady_clock::now() < until);
+  // The word is slot_waiting or slot_done here: spinning until it is not 0
+  // is spinning until done (yielding past 20 µs, so that on a busy machine
+  // the apartment thread gets to run).
+  const auto spin_ns = static_cast<std::uint64_t>(std::chrono::nanoseconds(spin_limit).count());
+  if (qm::kernel::several_processors() && qm::kernel::spin_while_zero(slot.done, qm::kernel::monotonic_ns() + spin_ns))
+    return;
   // Asleep from here: the completion then wakes this thread in the kernel.
   std::uint32_t seen = slot_waiting;
   if (!slot.done.compare_exchange_strong(seen, slot_sleeping, std::memory_order_acq_rel)) return;
