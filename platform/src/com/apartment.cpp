@@ -48,7 +48,7 @@ apartment::~apartment() = default;
 bool apartment::runs_here() const { return kind_ == apartment_kind::mta || thread_id_ == GetCurrentThreadId(); }
 
 bool apartment::ended() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<qm::brief_mutex> lock(mu_);
   return ended_;
 }
 
@@ -65,7 +65,7 @@ HRESULT apartment::create_window() {
 bool apartment::post(work_item *item) {
   HWND target;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::lock_guard<qm::brief_mutex> lock(mu_);
     if (ended_ || !window_) return false;
     item->next_ = nullptr;
     if (last_) last_->next_ = item;
@@ -78,7 +78,7 @@ bool apartment::post(work_item *item) {
   if (PostMessageW(target, call_message(), 0, 0)) return true;
   // The thread's queue is gone: take the item back, unless end() took it
   // (and cancelled it) first.
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<qm::brief_mutex> lock(mu_);
   message_posted_ = false;
   work_item *before = nullptr;
   for (work_item *i = first_; i; before = i, i = i->next_) {
@@ -92,14 +92,14 @@ bool apartment::post(work_item *item) {
 
 void apartment::serve_queued() {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::lock_guard<qm::brief_mutex> lock(mu_);
     message_posted_ = false;  // this one has arrived
   }
   for (;;) {
     work_item *item;
     HWND behind = nullptr;
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      std::lock_guard<qm::brief_mutex> lock(mu_);
       item = first_;
       if (!item) return;
       first_ = item->next_;
@@ -112,7 +112,7 @@ void apartment::serve_queued() {
       }
     }
     if (behind && !PostMessageW(behind, call_message(), 0, 0)) {
-      std::lock_guard<std::mutex> lock(mu_);
+      std::lock_guard<qm::brief_mutex> lock(mu_);
       message_posted_ = false;
     }
     item->execute();
@@ -123,7 +123,7 @@ HRESULT apartment::export_object(IUnknown *identity, stub **out) {
   *out = nullptr;
   stub *found = nullptr;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::lock_guard<qm::brief_mutex> lock(mu_);
     if (ended_) {
       found = nullptr;
     } else {
@@ -146,7 +146,7 @@ HRESULT apartment::export_object(IUnknown *identity, stub **out) {
 }
 
 stub *apartment::find_export(IUnknown *identity) {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<qm::brief_mutex> lock(mu_);
   auto it = exports_.find(identity);
   if (it == exports_.end()) return nullptr;
   it->second->add_ref();
@@ -156,7 +156,7 @@ stub *apartment::find_export(IUnknown *identity) {
 void apartment::disconnect_export(IUnknown *identity) {
   stub *s = nullptr;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::lock_guard<qm::brief_mutex> lock(mu_);
     auto it = exports_.find(identity);
     if (it == exports_.end()) return;
     s = it->second;
@@ -186,7 +186,7 @@ class unexport_item final : public work_item {
 
 void apartment::unexport_if_unused(IUnknown *identity, stub *s) {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::lock_guard<qm::brief_mutex> lock(mu_);
     if (ended_) return;
     auto it = exports_.find(identity);
     // Only a pointer compare until the entry proves s alive.
@@ -208,26 +208,33 @@ void apartment::unexport_if_unused(IUnknown *identity, stub *s) {
   }
 }
 
+apartment::import_shard &apartment::imports_of(stub *s) {
+  // Stubs are at least a line apart: the bits below say nothing.
+  return imports_[(reinterpret_cast<std::uintptr_t>(s) >> 6) % import_shard_count];
+}
+
 HRESULT apartment::import_object(stub *s, proxy_manager **out) {
   *out = nullptr;
-  std::lock_guard<std::mutex> lock(mu_);
-  if (ended_) return CO_E_NOTINITIALIZED;
-  auto it = imports_.find(s);
-  if (it != imports_.end() && it->second->try_add_ref()) {
+  import_shard &shard = imports_of(s);
+  std::lock_guard<qm::brief_mutex> lock(shard.mu);
+  if (imports_closed_.load(std::memory_order_acquire)) return CO_E_NOTINITIALIZED;
+  auto it = shard.proxies.find(s);
+  if (it != shard.proxies.end() && it->second->try_add_ref()) {
     *out = it->second;
     return S_OK;
   }
   s->add_ref();
   auto *m = new proxy_manager(shared_from_this(), s);
-  imports_[s] = m;
+  shard.proxies[s] = m;
   *out = m;
   return S_OK;
 }
 
 void apartment::forget_import(stub *s, proxy_manager *m) {
-  std::lock_guard<std::mutex> lock(mu_);
-  auto it = imports_.find(s);
-  if (it != imports_.end() && it->second == m) imports_.erase(it);
+  import_shard &shard = imports_of(s);
+  std::lock_guard<qm::brief_mutex> lock(shard.mu);
+  auto it = shard.proxies.find(s);
+  if (it != shard.proxies.end() && it->second == m) shard.proxies.erase(it);
 }
 
 void apartment::end() {
@@ -235,15 +242,20 @@ void apartment::end() {
   std::unordered_map<IUnknown *, stub *> objects;
   std::vector<proxy_manager *> proxies;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::lock_guard<qm::brief_mutex> lock(mu_);
     if (ended_) return;
     ended_ = true;
     items = std::exchange(first_, nullptr);
     last_ = nullptr;
     objects.swap(exports_);
-    for (auto &entry : imports_)
+  }
+  // An import that comes now is refused; one made before is in its shard.
+  imports_closed_.store(true, std::memory_order_release);
+  for (import_shard &shard : imports_) {
+    std::lock_guard<qm::brief_mutex> lock(shard.mu);
+    for (auto &entry : shard.proxies)
       if (entry.second->try_add_ref()) proxies.push_back(entry.second);
-    imports_.clear();
+    shard.proxies.clear();
   }
   // Calls still queued fail; releases queued here are done now.
   while (work_item *item = items) {

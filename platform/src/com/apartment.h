@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/brief_mutex.h"
+
 namespace qm::com {
 
 class stub;
@@ -85,13 +87,23 @@ class apartment : public std::enable_shared_from_this<apartment> {
   const DWORD thread_id_;
   HWND window_ = nullptr;
 
-  mutable std::mutex mu_;
+  mutable qm::brief_mutex mu_;
   bool ended_ = false;
   work_item *first_ = nullptr;  // the queue, oldest first
   work_item *last_ = nullptr;
   bool message_posted_ = false;  // a call message is on its way to the window
   std::unordered_map<IUnknown *, stub *> exports_;
-  std::unordered_map<stub *, proxy_manager *> imports_;
+
+  // The proxy managers held here, in shards of their own locks: every call
+  // through the GIT makes one and releases it, from any thread of the MTA.
+  struct alignas(64) import_shard {
+    qm::brief_mutex mu;
+    std::unordered_map<stub *, proxy_manager *> proxies;
+  };
+  static constexpr std::size_t import_shard_count = 16;
+  import_shard &imports_of(stub *s);
+  import_shard imports_[import_shard_count];
+  std::atomic<bool> imports_closed_{false};  // set by end() before it takes them
 };
 
 using apartment_ptr = std::shared_ptr<apartment>;

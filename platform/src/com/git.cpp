@@ -1,9 +1,11 @@
 #include "com/git.h"
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
 #include "base/api_entry.h"
+#include "base/brief_mutex.h"
 #include "com/packet.h"
 #include "com/thread_state.h"
 
@@ -39,25 +41,29 @@ class git final : public IGlobalInterfaceTable, public IAgileObject {
     IUnknown *packet = nullptr;
     const HRESULT hr = pack_interface(pUnk, riid, current, &packet);
     if (FAILED(hr)) return hr;
-    std::lock_guard<std::mutex> lock(mu_);
-    DWORD cookie;
-    do {
-      cookie = next_cookie_++;
-    } while (cookie == 0 || entries_.count(cookie));
-    entries_.emplace(cookie, packet);
-    *pdwCookie = cookie;
-    return S_OK;
+    // Cookies go round the shards, so that look-ups of different entries
+    // from many threads seldom meet in one lock.
+    for (;;) {
+      const DWORD cookie = next_cookie_.fetch_add(1, std::memory_order_relaxed);
+      if (cookie == 0) continue;
+      shard &home = shard_of(cookie);
+      std::lock_guard<qm::brief_mutex> lock(home.mu);
+      if (!home.entries.emplace(cookie, packet).second) continue;  // still taken after a wrap
+      *pdwCookie = cookie;
+      return S_OK;
+    }
   }
 
   HRESULT STDMETHODCALLTYPE RevokeInterfaceFromGlobal(DWORD dwCookie) override {
     qm::api_entry();
     IUnknown *packet = nullptr;
     {
-      std::lock_guard<std::mutex> lock(mu_);
-      auto it = entries_.find(dwCookie);
-      if (it == entries_.end()) return E_INVALIDARG;
+      shard &home = shard_of(dwCookie);
+      std::lock_guard<qm::brief_mutex> lock(home.mu);
+      auto it = home.entries.find(dwCookie);
+      if (it == home.entries.end()) return E_INVALIDARG;
       packet = it->second;
-      entries_.erase(it);
+      home.entries.erase(it);
     }
     // The object itself is released on its home thread.
     packet->Release();
@@ -72,9 +78,10 @@ class git final : public IGlobalInterfaceTable, public IAgileObject {
     if (!current) return CO_E_NOTINITIALIZED;
     IUnknown *packet = nullptr;
     {
-      std::lock_guard<std::mutex> lock(mu_);
-      auto it = entries_.find(dwCookie);
-      if (it == entries_.end()) return E_INVALIDARG;
+      shard &home = shard_of(dwCookie);
+      std::lock_guard<qm::brief_mutex> lock(home.mu);
+      auto it = home.entries.find(dwCookie);
+      if (it == home.entries.end()) return E_INVALIDARG;
       packet = it->second;
       packet->AddRef();
     }
@@ -84,9 +91,15 @@ class git final : public IGlobalInterfaceTable, public IAgileObject {
   }
 
  private:
-  std::mutex mu_;
-  std::unordered_map<DWORD, IUnknown *> entries_;
-  DWORD next_cookie_ = 1;
+  struct alignas(64) shard {
+    qm::brief_mutex mu;
+    std::unordered_map<DWORD, IUnknown *> entries;
+  };
+  static constexpr DWORD shard_count = 16;
+  shard &shard_of(DWORD cookie) { return shards_[cookie % shard_count]; }
+
+  shard shards_[shard_count];
+  std::atomic<DWORD> next_cookie_{1};
 };
 
 class git_factory final : public IClassFactory, public IAgileObject {

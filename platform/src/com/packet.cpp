@@ -48,7 +48,7 @@ class packet final : public IUnknown {
     if (agile_) agile_->Release();
   }
 
-  std::atomic<ULONG> refs_{1};
+  alignas(64) std::atomic<ULONG> refs_{1};  // a line of its own: packets made together sit together
   stub *stub_ = nullptr;
   IUnknown *agile_ = nullptr;
   const IID iid_;

@@ -62,7 +62,7 @@ bool proxy_manager::try_add_ref() {
 }
 
 stub *proxy_manager::acquire_target() {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<qm::brief_mutex> lock(mu_);
   if (target_) target_->add_ref();
   return target_;
 }
@@ -75,7 +75,7 @@ HRESULT proxy_manager::interface_for(REFIID iid, void **out) {
     return S_OK;
   }
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::lock_guard<qm::brief_mutex> lock(mu_);
     for (qm_proxy_context *context : interfaces_) {
       if (IsEqualIID(context->iid, iid)) {
         AddRef();
@@ -103,7 +103,7 @@ HRESULT proxy_manager::interface_for(REFIID iid, void **out) {
     delete context;
     return E_OUTOFMEMORY;
   }
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<qm::brief_mutex> lock(mu_);
   for (qm_proxy_context *existing : interfaces_) {
     if (IsEqualIID(existing->iid, iid)) {  // another thread of the MTA made it first
       ops->destroy(context->proxy);
@@ -122,7 +122,7 @@ HRESULT proxy_manager::interface_for(REFIID iid, void **out) {
 void proxy_manager::disconnect() {
   stub *target;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::lock_guard<qm::brief_mutex> lock(mu_);
     target = target_;
     target_ = nullptr;
   }

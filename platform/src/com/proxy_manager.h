@@ -10,6 +10,7 @@
 
 #include <qm/com_proxy.h>
 
+#include "base/brief_mutex.h"
 #include "com/apartment.h"
 
 namespace qm::com {
@@ -58,7 +59,7 @@ class proxy_manager final : public IUnknown {
   std::atomic<ULONG> refs_{1};
   const apartment_ptr client_;
   stub *const key_;
-  mutable std::mutex mu_;
+  mutable qm::brief_mutex mu_;
   stub *target_;
   std::vector<qm_proxy_context *> interfaces_;
 };

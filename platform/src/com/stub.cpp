@@ -23,12 +23,12 @@ void stub::release() {
 }
 
 bool stub::connected() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<qm::brief_mutex> lock(mu_);
   return connected_;
 }
 
 bool stub::has(REFIID iid) const {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<qm::brief_mutex> lock(mu_);
   for (const auto &entry : interfaces_)
     if (IsEqualIID(entry.first, iid)) return true;
   return false;
@@ -38,7 +38,7 @@ HRESULT stub::ensure(REFIID iid, void **borrowed) {
   *borrowed = nullptr;
   ref<IUnknown> identity;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::lock_guard<qm::brief_mutex> lock(mu_);
     if (!connected_) return CO_E_OBJNOTCONNECTED;
     for (const auto &entry : interfaces_) {
       if (IsEqualIID(entry.first, iid)) {
@@ -52,7 +52,7 @@ HRESULT stub::ensure(REFIID iid, void **borrowed) {
   HRESULT hr = identity->QueryInterface(iid, found.put_void());
   if (FAILED(hr)) return hr;
   if (!found) return E_NOINTERFACE;
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<qm::brief_mutex> lock(mu_);
   if (!connected_) return CO_E_OBJNOTCONNECTED;
   for (const auto &entry : interfaces_) {
     if (IsEqualIID(entry.first, iid)) {  // another MTA thread was first
@@ -66,7 +66,7 @@ HRESULT stub::ensure(REFIID iid, void **borrowed) {
 }
 
 IUnknown *stub::acquire(REFIID iid) {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<qm::brief_mutex> lock(mu_);
   if (!connected_) return nullptr;
   for (const auto &entry : interfaces_) {
     if (IsEqualIID(entry.first, iid)) {
@@ -80,7 +80,7 @@ IUnknown *stub::acquire(REFIID iid) {
 void stub::disconnect() {
   std::vector<std::pair<IID, IUnknown *>> held;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::lock_guard<qm::brief_mutex> lock(mu_);
     connected_ = false;
     held.swap(interfaces_);
   }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/brief_mutex.h"
 #include "com/apartment.h"
 
 namespace qm::com {
@@ -43,8 +44,8 @@ class stub {
 
   const apartment_ptr home_;
   IUnknown *const key_;
-  std::atomic<long> refs_{2};
-  mutable std::mutex mu_;
+  alignas(64) std::atomic<long> refs_{2};  // a line of its own: stubs made together sit together
+  mutable qm::brief_mutex mu_;
   bool connected_ = true;
   IUnknown *identity_;
   std::vector<std::pair<IID, IUnknown *>> interfaces_;

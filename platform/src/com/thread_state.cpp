@@ -1,7 +1,9 @@
 #include "com/thread_state.h"
 
+#include <atomic>
 #include <mutex>
 
+#include "base/brief_mutex.h"
 #include "com/init.h"
 
 namespace qm::com {
@@ -10,9 +12,12 @@ namespace {
 
 // The MTA exists while some thread is in it; the layer may also hold it.
 struct mta_registry {
-  std::mutex mu;
-  apartment_ptr mta;
-  unsigned members = 0;
+  qm::brief_mutex mu;
+  apartment_ptr mta;  // changes only under mu, while no thread is a member
+  // Threads in the MTA. A thread joins beside a member, or leaves while
+  // others stay, without the lock: every call of a thread that initialises
+  // COM for the call does both.
+  std::atomic<unsigned> members{0};
   bool held = false;
 };
 
@@ -22,7 +27,7 @@ mta_registry &mtas() {
 }
 
 struct main_sta_registry {
-  std::mutex mu;
+  qm::brief_mutex mu;
   std::weak_ptr<apartment> sta;
 };
 
@@ -66,13 +71,13 @@ apartment_ptr current_apartment_ptr() {
 
 apartment_ptr live_mta() {
   mta_registry &r = mtas();
-  std::lock_guard<std::mutex> lock(r.mu);
+  std::lock_guard<qm::brief_mutex> lock(r.mu);
   return r.mta;
 }
 
 apartment_ptr held_mta() {
   mta_registry &r = mtas();
-  std::lock_guard<std::mutex> lock(r.mu);
+  std::lock_guard<qm::brief_mutex> lock(r.mu);
   if (!r.mta) r.mta = std::make_shared<qm::com::apartment>(apartment_kind::mta, 0);
   r.held = true;
   return r.mta;
@@ -80,32 +85,42 @@ apartment_ptr held_mta() {
 
 apartment_ptr join_mta() {
   mta_registry &r = mtas();
-  std::lock_guard<std::mutex> lock(r.mu);
+  unsigned n = r.members.load(std::memory_order_acquire);
+  while (n != 0) {
+    // A member keeps the MTA as it is while this thread joins.
+    if (r.members.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) return r.mta;
+  }
+  std::lock_guard<qm::brief_mutex> lock(r.mu);
   if (!r.mta) r.mta = std::make_shared<qm::com::apartment>(apartment_kind::mta, 0);
-  ++r.members;
+  r.members.fetch_add(1, std::memory_order_acq_rel);
   return r.mta;
 }
 
 void leave_mta(const apartment_ptr &mta) {
   mta_registry &r = mtas();
+  unsigned n = r.members.load(std::memory_order_acquire);
+  while (n > 1) {
+    // Others stay in it (this thread among them until now, so mta is r.mta).
+    if (r.members.compare_exchange_weak(n, n - 1, std::memory_order_acq_rel)) return;
+  }
   apartment_ptr ending;
   {
-    std::lock_guard<std::mutex> lock(r.mu);
+    std::lock_guard<qm::brief_mutex> lock(r.mu);
     if (r.mta != mta) return;
-    if (--r.members == 0 && !r.held) ending = std::move(r.mta);
+    if (r.members.fetch_sub(1, std::memory_order_acq_rel) == 1 && !r.held) ending = std::move(r.mta);
   }
   if (ending) ending->end();
 }
 
 apartment_ptr main_sta() {
   main_sta_registry &r = main_stas();
-  std::lock_guard<std::mutex> lock(r.mu);
+  std::lock_guard<qm::brief_mutex> lock(r.mu);
   return r.sta.lock();
 }
 
 void offer_main_sta(const apartment_ptr &sta) {
   main_sta_registry &r = main_stas();
-  std::lock_guard<std::mutex> lock(r.mu);
+  std::lock_guard<qm::brief_mutex> lock(r.mu);
   if (r.sta.expired()) r.sta = sta;
 }
 
