@@ -91,15 +91,13 @@ bool apartment::post(work_item *item) {
 }
 
 void apartment::serve_queued() {
-  {
-    std::lock_guard<qm::brief_mutex> lock(mu_);
-    message_posted_ = false;  // this one has arrived
-  }
+  bool arrived = true;
   for (;;) {
     work_item *item;
     HWND behind = nullptr;
     {
       std::lock_guard<qm::brief_mutex> lock(mu_);
+      if (std::exchange(arrived, false)) message_posted_ = false;  // the message that brought us here
       item = first_;
       if (!item) return;
       first_ = item->next_;
