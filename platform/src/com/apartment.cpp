@@ -235,6 +235,18 @@ void apartment::forget_import(stub *s, proxy_manager *m) {
   if (it != shard.proxies.end() && it->second == m) shard.proxies.erase(it);
 }
 
+bool apartment::unused() const {
+  {
+    std::lock_guard<qm::brief_mutex> lock(mu_);
+    if (ended_ || !exports_.empty() || first_) return false;
+  }
+  for (const import_shard &shard : imports_) {
+    std::lock_guard<qm::brief_mutex> lock(shard.mu);
+    if (!shard.proxies.empty()) return false;
+  }
+  return !has_class_objects_of(this);
+}
+
 void apartment::end() {
   work_item *items = nullptr;
   std::unordered_map<IUnknown *, stub *> objects;

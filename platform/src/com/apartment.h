@@ -77,6 +77,10 @@ class apartment : public std::enable_shared_from_this<apartment> {
   HRESULT import_object(stub *s, proxy_manager **out);
   void forget_import(stub *s, proxy_manager *m);
 
+  // Nothing lives here: no object that others reach, no proxy, no class
+  // object. Ending such an apartment changes nothing anyone can see.
+  bool unused() const;
+
   // The last CoUninitialize of the apartment (on an STA's own thread):
   // fails queued calls, releases the objects homed here and disconnects
   // the proxies held here.
@@ -97,7 +101,7 @@ class apartment : public std::enable_shared_from_this<apartment> {
   // The proxy managers held here, in shards of their own locks: every call
   // through the GIT makes one and releases it, from any thread of the MTA.
   struct alignas(64) import_shard {
-    qm::brief_mutex mu;
+    mutable qm::brief_mutex mu;
     std::unordered_map<stub *, proxy_manager *> proxies;
   };
   static constexpr std::size_t import_shard_count = 16;

@@ -60,6 +60,14 @@ IUnknown *find_registered_class(REFCLSID clsid, DWORD clsctx, apartment *current
   return nullptr;
 }
 
+bool has_class_objects_of(const apartment *a) {
+  class_table &t = table();
+  std::lock_guard<std::mutex> lock(t.mu);
+  for (const auto &entry : t.entries)
+    if (entry.home == a) return true;
+  return false;
+}
+
 void revoke_class_objects_of(apartment *a) {
   std::vector<IUnknown *> released;
   {

@@ -15,5 +15,7 @@ IUnknown *find_registered_class(REFCLSID clsid, DWORD clsctx, apartment *current
 
 // The apartment ended: its registrations go with it.
 void revoke_class_objects_of(apartment *a);
+// Whether some class object registered from apartment a is still registered.
+bool has_class_objects_of(const apartment *a);
 
 }  // namespace qm::com

@@ -72,6 +72,8 @@ apartment_ptr current_apartment_ptr() {
 apartment_ptr live_mta() {
   mta_registry &r = mtas();
   std::lock_guard<qm::brief_mutex> lock(r.mu);
+  // A kept MTA that nobody is in is not there for anyone.
+  if (r.members.load(std::memory_order_acquire) == 0 && !r.held) return nullptr;
   return r.mta;
 }
 
@@ -107,7 +109,12 @@ void leave_mta(const apartment_ptr &mta) {
   {
     std::lock_guard<qm::brief_mutex> lock(r.mu);
     if (r.mta != mta) return;
-    if (r.members.fetch_sub(1, std::memory_order_acq_rel) == 1 && !r.held) ending = std::move(r.mta);
+    // The last thread out ends the MTA, unless nothing lives in it: then it
+    // is kept for the next thread that comes in, as if made anew (a thread
+    // that initialises COM for each call would otherwise make and end one
+    // each time).
+    if (r.members.fetch_sub(1, std::memory_order_acq_rel) == 1 && !r.held && !r.mta->unused())
+      ending = std::move(r.mta);
   }
   if (ending) ending->end();
 }

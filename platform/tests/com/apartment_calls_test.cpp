@@ -382,6 +382,24 @@ TEST(CrossApartment, TheEndOfAnApartmentDisconnectsItsProxies) {
   });
 }
 
+// The last thread to leave the MTA ends it: a proxy it still held lets go
+// of the object at home. (An MTA with nothing in it may be kept for the
+// next thread; one that holds something may not.)
+TEST(CrossApartment, TheLastThreadOutOfTheMtaEndsItsProxies) {
+  sta_thread home;
+  HANDLE gone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  homed_object h = make_homed(home);
+  home.run([&] { h.object->on_destroy = [&](DWORD) { SetEvent(gone); }; });
+  in_mta([&] {
+    IDispatch *kept = nullptr;  // never released by this thread
+    ASSERT_EQ(git()->GetInterfaceFromGlobal(h.cookie, IID_IDispatch, reinterpret_cast<void **>(&kept)), S_OK);
+    EXPECT_EQ(call(kept), S_OK);
+  });  // its CoUninitialize ends the MTA
+  revoke(home, h.cookie);
+  EXPECT_EQ(WaitForSingleObject(gone, 10000), WAIT_OBJECT_0);
+  CloseHandle(gone);
+}
+
 TEST(Git, AnswersBadCookiesAndMissingInterfaces) {
   sta_thread home;
   homed_object h = make_homed(home);
