@@ -255,6 +255,20 @@ public final class LibraryBench {
         });
     }
 
+    /**
+     * The median of {@link #typeCallsPerSecond} over five sets of fresh threads: a thread keeps
+     * the processor the scheduler first gives it, and one caller beside the apartment thread's
+     * processor makes four times the calls of one across the machine.
+     */
+    private static double acrossPlacements(int threads) throws Exception {
+        double[] samples = new double[5];
+        for (int i = 0; i < samples.length; i++) {
+            samples[i] = typeCallsPerSecond(threads);
+        }
+        Arrays.sort(samples);
+        return samples[samples.length / 2];
+    }
+
     /** Calls per second of `threads` threads calling Hash.type() at once, each on its own Hash. */
     private static double typeCallsPerSecond(int threads) throws Exception {
         final int perThread = 20_000;
@@ -359,8 +373,8 @@ public final class LibraryBench {
             add = addMebibyte(hash, data);
             addFastest = fastest;
         }
-        double one = typeCallsPerSecond(1);
-        double eight = typeCallsPerSecond(8);
+        double one = acrossPlacements(1);
+        double eight = acrossPlacements(8);
         double[] waiting = waitingRequester();
         long[] idle = idleTicks(idleSeconds);
         long hz = 100;  // USER_HZ: the ticks of /proc/<pid>/stat
