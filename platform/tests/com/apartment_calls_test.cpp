@@ -390,13 +390,14 @@ TEST(CrossApartment, TheLastThreadOutOfTheMtaEndsItsProxies) {
   HANDLE gone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   homed_object h = make_homed(home);
   home.run([&] { h.object->on_destroy = [&](DWORD) { SetEvent(gone); }; });
+  IDispatch *kept = nullptr;  // not released by the MTA's thread
   in_mta([&] {
-    IDispatch *kept = nullptr;  // never released by this thread
     ASSERT_EQ(git()->GetInterfaceFromGlobal(h.cookie, IID_IDispatch, reinterpret_cast<void **>(&kept)), S_OK);
     EXPECT_EQ(call(kept), S_OK);
   });  // its CoUninitialize ends the MTA
   revoke(home, h.cookie);
   EXPECT_EQ(WaitForSingleObject(gone, 10000), WAIT_OBJECT_0);
+  if (kept) kept->Release();  // a disconnected proxy still goes
   CloseHandle(gone);
 }
 
